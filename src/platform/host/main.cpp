@@ -1,0 +1,3 @@
+#include "census/census.h"
+
+int main() { census::census_main(); }

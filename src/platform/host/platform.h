@@ -1,0 +1,33 @@
+// The census on a host, over a saved memory image.
+//
+// The image is the file named by KVR_MEMORY_IMAGE.  A host failure is not a
+// census result: it prints one line on standard error and ends the process
+// with one of the statuses below.  The census itself never writes anything.
+#ifndef CENSUS_PLATFORM_HOST_PLATFORM_H
+#define CENSUS_PLATFORM_HOST_PLATFORM_H
+
+#include <stdint.h>
+
+#include "platform/host/environment.h"
+#include "platform/host/real_mode_memory.h"
+
+namespace platform {
+
+constexpr char MEMORY_IMAGE_VARIABLE[] = "KVR_MEMORY_IMAGE";
+
+enum HostFailure : uint8_t {
+  IMAGE_NOT_NAMED = 120,   // KVR_MEMORY_IMAGE unset or empty
+  IMAGE_UNREADABLE = 121,  // the file cannot be opened or read
+  IMAGE_TOO_SHORT = 122,   // the file holds less than 1 MiB
+};
+
+Environment process_environment();
+
+// Reads the image once; on failure ends the process as above.
+RealModeMemory real_mode_memory();
+
+[[noreturn]] void end_process(uint8_t status);
+
+}  // namespace platform
+
+#endif

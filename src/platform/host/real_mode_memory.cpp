@@ -1,0 +1,13 @@
+#include "platform/host/real_mode_memory.h"
+
+namespace platform {
+
+void lay_out_address_space(const uint8_t* image, size_t size, uint8_t* space) {
+  const size_t direct = size < RealModeMemory::ADDRESS_SPACE ? size : RealModeMemory::ADDRESS_SPACE;
+  if (space != image) memcpy(space, image, direct);
+  for (size_t i = direct; i < RealModeMemory::ADDRESS_SPACE; ++i) {
+    space[i] = space[i - RealModeMemory::IMAGE_MINIMUM];
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+// The target's platform, chosen when the census is built.  Each target gives,
+// in namespace platform:
+//   class RealModeMemory           the read-only real-mode address space
+//   class Environment              the process environment, in its order
+//   Environment process_environment()
+//   RealModeMemory real_mode_memory()
+//   [[noreturn]] void end_process(uint8_t status)
+#ifndef CENSUS_PLATFORM_PLATFORM_H
+#define CENSUS_PLATFORM_PLATFORM_H
+
+#if defined(CENSUS_TARGET_HOST)
+#include "platform/host/platform.h"
+#elif defined(CENSUS_TARGET_DOS)
+#include "platform/dos/platform.h"
+#else
+#error "no census target: define CENSUS_TARGET_HOST or CENSUS_TARGET_DOS"
+#endif
+
+#endif

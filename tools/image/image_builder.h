@@ -1,0 +1,108 @@
+// Builds memory images of a real-mode machine (byte i at linear address i)
+// holding a vector table and driver headers, for the tests, the benchmarks
+// and the demo.  Writes follow the same addressing as the reads: offsets
+// wrap inside their segment, and linear addresses past the image's end land
+// at (address mod 1 MiB).
+#ifndef CENSUS_TOOLS_IMAGE_IMAGE_BUILDER_H
+#define CENSUS_TOOLS_IMAGE_IMAGE_BUILDER_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "census/driver_chain.h"
+#include "census/far_ptr.h"
+#include "platform/host/real_mode_memory.h"
+
+namespace census_image {
+
+using census::FarPtr;
+
+class ImageBuilder {
+ public:
+  explicit ImageBuilder(size_t size = platform::RealModeMemory::IMAGE_MINIMUM, uint8_t fill = 0)
+      : image_(size, fill) {}
+
+  ImageBuilder& put_byte(FarPtr at, uint8_t value) {
+    const uint32_t linear = census::linear_address(at);
+    image_[linear < image_.size() ? linear : linear % platform::RealModeMemory::IMAGE_MINIMUM] =
+        value;
+    return *this;
+  }
+
+  ImageBuilder& put_bytes(FarPtr at, const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      put_byte(census::plus(at, static_cast<uint16_t>(i)), static_cast<uint8_t>(bytes[i]));
+    }
+    return *this;
+  }
+
+  ImageBuilder& put_word(FarPtr at, uint16_t value) {
+    put_byte(at, static_cast<uint8_t>(value));
+    return put_byte(census::plus(at, 1), static_cast<uint8_t>(value >> 8));
+  }
+
+  ImageBuilder& put_far_ptr(FarPtr at, FarPtr value) {
+    put_word(at, value.offset);
+    return put_word(census::plus(at, 2), value.segment);
+  }
+
+  ImageBuilder& set_vector(uint16_t number, FarPtr handler) {
+    return put_far_ptr(census::vector_entry_address(number), handler);
+  }
+
+  // A driver header at `handler`; the signature may be spoiled on purpose.
+  ImageBuilder& put_header(FarPtr handler, uint8_t units, FarPtr link,
+                           const std::string& signature = census::DRIVER_SIGNATURE) {
+    put_far_ptr(census::plus(handler, census::LINK_OFFSET), link);
+    put_byte(census::plus(handler, census::COUNT_OFFSET), units);
+    return put_bytes(census::plus(handler, census::SIGNATURE_OFFSET), signature);
+  }
+
+  // Headers at `handlers` in chain order, hooked on `number`; the last links
+  // to `end`.
+  ImageBuilder& put_chain(uint16_t number, const std::vector<FarPtr>& handlers,
+                          const std::vector<uint8_t>& units, FarPtr end) {
+    set_vector(number, handlers.empty() ? end : handlers.front());
+    for (size_t i = 0; i < handlers.size(); ++i) {
+      put_header(handlers[i], units[i], i + 1 < handlers.size() ? handlers[i + 1] : end);
+    }
+    return *this;
+  }
+
+  const std::vector<uint8_t>& bytes() const { return image_; }
+
+ private:
+  std::vector<uint8_t> image_;
+};
+
+// The address space the host census would make of an image.
+class AddressSpace {
+ public:
+  explicit AddressSpace(const std::vector<uint8_t>& image)
+      : space_(platform::RealModeMemory::ADDRESS_SPACE) {
+    platform::lay_out_address_space(image.data(), image.size(), space_.data());
+  }
+  platform::RealModeMemory memory() const { return platform::RealModeMemory(space_.data()); }
+
+ private:
+  std::vector<uint8_t> space_;
+};
+
+// `count` handlers packed 24 bytes apart from linear `first`, each addressed
+// with the smallest offset, so that segments vary along the chain.
+inline std::vector<FarPtr> packed_handlers(size_t count, uint32_t first = 0x600) {
+  std::vector<FarPtr> handlers;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t linear = first + static_cast<uint32_t>(i) * 24;
+    handlers.push_back(census::make_far_ptr(static_cast<uint16_t>(linear >> 4),
+                                            static_cast<uint16_t>(linear & 15)));
+  }
+  return handlers;
+}
+
+}  // namespace census_image
+
+#endif
