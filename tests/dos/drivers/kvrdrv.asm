@@ -1,0 +1,329 @@
+; KVRDRV: a resident driver of the KVR family, for the census's tests.
+;
+;   KVRDRV vector count [S] [B] [W] [Nnnn]
+;
+;   vector  the service interrupt, in hexadecimal
+;   count   the unit count of each header, in decimal (0..255)
+;   S       the headers carry a spoiled signature, "KVR DRIVEr"
+;   B       once installed, the last recognised header of the chain that
+;           was there before links back to this driver's first header, so
+;           the chain loops (with no chain before, this driver links to
+;           itself)
+;   W       the header sits at offset FFF0 of a segment, so its signature
+;           runs on at offset 0000 of that segment; 64 KiB further up lie
+;           other bytes
+;   Nnnn    nnn headers (default 1), each chained to the next
+;
+; Each header is a real handler: its entry point jumps on to the next
+; handler through its own chain link.  The driver hooks the vector with
+; INT 21h functions 35h and 25h and stays resident with function 31h.
+
+        cpu     386
+        org     100h
+
+HEADER_SIZE     equ     29              ; 24 bytes of header, 5 of jump
+LINK            equ     5
+COUNT           equ     13
+SIGNATURE       equ     14
+STUB            equ     24
+
+start:  jmp     install
+
+; The template of one header and its jump through the link.
+template:
+        jmp     short template_stub
+        db      90h, 90h, 90h
+        dd      0                       ; chain link
+        db      0, 0, 0, 0
+        db      0                       ; unit count
+        db      'KVR DRIVER'
+template_stub:
+        jmp     far [cs:0]              ; displacement set per copy
+
+; The wrapping header's entry jumps here, then on through a copy of its link.
+wrap_stub:
+        jmp     far [cs:wrap_link]
+wrap_link       dd      0
+
+signature       db      'KVR DRIVER'
+tail_spoiled    db      'R DRIVEr'
+tail_far_up     db      'R DRIVEX'
+
+vector          db      66h
+count           db      0
+headers         dw      1
+spoiled         db      0
+back            db      0
+wrap            db      0
+old_vector      dd      0
+first_handler   dd      0               ; offset, then segment
+resident        dw      0               ; paragraphs to keep
+
+; ---------------------------------------------------------------------------
+install:
+        cld
+        call    parse_command_line
+        jc      usage
+
+        mov     ah, 35h
+        mov     al, [vector]
+        int     21h
+        mov     [old_vector], bx
+        mov     [old_vector + 2], es
+        push    cs
+        pop     es
+
+        cmp     byte [wrap], 0
+        jne     .wrapping
+        call    lay_out_headers
+        jmp     .hook
+.wrapping:
+        call    lay_out_wrapping_header
+.hook:
+        cmp     byte [back], 0
+        je      .set_vector
+        call    link_back
+.set_vector:
+        push    ds
+        mov     ah, 25h
+        mov     al, [vector]
+        lds     dx, [first_handler]
+        int     21h
+        pop     ds
+
+        mov     ax, 3100h
+        mov     dx, [resident]
+        int     21h
+
+usage:
+        mov     ah, 9
+        mov     dx, usage_text
+        int     21h
+        mov     ax, 4C01h
+        int     21h
+
+usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [Nnnn]', 13, 10, '$'
+
+; Copies the template `headers` times from `heap` on, chaining each header
+; to the next and the last to the old vector.
+lay_out_headers:
+        mov     di, heap
+        mov     [first_handler], di
+        mov     [first_handler + 2], cs
+        mov     cx, [headers]
+.next:
+        push    cx
+        push    di
+        mov     si, template
+        mov     cx, HEADER_SIZE
+        rep     movsb
+        pop     di
+        mov     al, [count]
+        mov     [di + COUNT], al
+        lea     ax, [di + LINK]
+        mov     [di + STUB + 3], ax
+        cmp     byte [spoiled], 0
+        je      .signed
+        mov     byte [di + SIGNATURE + 9], 'r'
+.signed:
+        pop     cx
+        lea     ax, [di + HEADER_SIZE]
+        cmp     cx, 1
+        jne     .chain
+        mov     eax, [old_vector]
+        mov     [di + LINK], eax
+        jmp     .linked
+.chain:
+        mov     [di + LINK], ax
+        mov     [di + LINK + 2], cs
+.linked:
+        add     di, HEADER_SIZE
+        loop    .next
+
+        add     di, 15
+        shr     di, 4
+        mov     [resident], di
+        ret
+
+; The header at S:FFF0, where S:0000 is the first paragraph past this
+; program: bytes 0-15 of the header at S:FFF0-S:FFFF, bytes 16-23 at
+; S:0000-S:0007, and at S+1000h:0000 eight bytes that are not the tail.
+lay_out_wrapping_header:
+        mov     ax, heap + 15
+        shr     ax, 4
+        mov     bx, cs
+        add     ax, bx
+        push    es
+        mov     es, ax
+        mov     word [first_handler], 0FFF0h
+        mov     [first_handler + 2], ax
+
+        mov     di, 0FFF0h
+        mov     byte [es:di], 0EAh              ; jmp far wrap_stub
+        mov     word [es:di + 1], wrap_stub
+        mov     [es:di + 3], cs
+        mov     eax, [old_vector]
+        mov     [es:di + LINK], eax
+        mov     [wrap_link], eax
+        mov     al, [count]
+        mov     [es:di + COUNT], al
+        mov     word [es:di + SIGNATURE], 'KV'
+        xor     di, di
+        mov     si, signature + 2
+        cmp     byte [spoiled], 0
+        je      .tail
+        mov     si, tail_spoiled
+.tail:
+        mov     cx, 8
+        rep     movsb
+        mov     ax, es
+        add     ax, 1000h
+        mov     es, ax
+        xor     di, di
+        mov     si, tail_far_up
+        mov     cx, 8
+        rep     movsb
+
+        mov     ax, es
+        inc     ax
+        mov     bx, cs
+        sub     ax, bx
+        mov     [resident], ax
+        pop     es
+        ret
+
+; Follows the chain from the old vector while headers carry the signature,
+; at most 65535 of them, and links the last to this driver's first header.
+link_back:
+        les     bx, [old_vector]
+        xor     dx, dx                  ; segment of the last header, 0 = none
+        mov     cx, 0FFFFh
+.follow:
+        push    cx
+        lea     di, [bx + SIGNATURE]
+        mov     si, signature
+        mov     cx, 10
+        repe    cmpsb
+        pop     cx
+        jne     .found
+        mov     dx, es
+        mov     bp, bx
+        les     bx, [es:bx + LINK]
+        loop    .follow
+.found:
+        mov     eax, [first_handler]
+        test    dx, dx
+        jz      .self
+        mov     es, dx
+        mov     [es:bp + LINK], eax
+        jmp     .done
+.self:
+        les     bx, [first_handler]
+        mov     [es:bx + LINK], eax
+        cmp     byte [wrap], 0
+        je      .done
+        mov     [wrap_link], eax
+.done:
+        push    cs
+        pop     es
+        ret
+
+; ---------------------------------------------------------------------------
+; The command line, at PSP:0081h, CR-terminated.  CF set when it is unusable.
+parse_command_line:
+        mov     si, 81h
+        call    skip_spaces
+        call    read_hex
+        jc      .bad
+        test    ah, ah
+        jnz     .bad
+        mov     [vector], al
+        call    skip_spaces
+        call    read_decimal
+        jc      .bad
+        cmp     ax, 255
+        ja      .bad
+        mov     [count], al
+.option:
+        call    skip_spaces
+        lodsb
+        and     al, 0DFh                ; upper case
+        cmp     al, 0Dh & 0DFh
+        je      .done
+        cmp     al, 'S'
+        jne     .not_s
+        mov     byte [spoiled], 1
+        jmp     .option
+.not_s: cmp     al, 'B'
+        jne     .not_b
+        mov     byte [back], 1
+        jmp     .option
+.not_b: cmp     al, 'W'
+        jne     .not_w
+        mov     byte [wrap], 1
+        jmp     .option
+.not_w: cmp     al, 'N'
+        jne     .bad
+        call    read_decimal
+        jc      .bad
+        test    ax, ax
+        jz      .bad
+        cmp     ax, 1000
+        ja      .bad
+        mov     [headers], ax
+        jmp     .option
+.done:  clc
+        ret
+.bad:   stc
+        ret
+
+skip_spaces:
+        cmp     byte [si], ' '
+        jne     .done
+        inc     si
+        jmp     skip_spaces
+.done:  ret
+
+; Reads hexadecimal digits at SI into AX; CF set if there is none.
+read_hex:
+        xor     dx, dx
+        xor     cx, cx
+.digit: mov     al, [si]
+        sub     al, '0'
+        cmp     al, 9
+        jbe     .take
+        mov     al, [si]
+        and     al, 0DFh
+        sub     al, 'A'
+        cmp     al, 5
+        ja      .end
+        add     al, 10
+.take:  shl     dx, 4
+        or      dl, al
+        inc     si
+        inc     cx
+        jmp     .digit
+.end:   mov     ax, dx
+        cmp     cx, 1
+        ret                             ; CF set when cx = 0
+
+; Reads decimal digits at SI into AX; CF set if there is none.
+read_decimal:
+        xor     dx, dx
+        xor     cx, cx
+.digit: mov     al, [si]
+        sub     al, '0'
+        cmp     al, 9
+        ja      .end
+        imul    dx, dx, 10
+        movzx   ax, al
+        add     dx, ax
+        inc     si
+        inc     cx
+        jmp     .digit
+.end:   mov     ax, dx
+        cmp     cx, 1
+        ret
+
+        align   16
+heap:

@@ -1,0 +1,18 @@
+@ECHO OFF
+REM A built environment block: near misses of the name are passed over, and
+REM the first exact entry wins over a later one.
+KVRDRV 66 100
+KVRDRV 67 7
+KVRDRV 2F 33
+REM ENV: kvr ds=67
+REM ENV: KVR\tDS=67
+REM ENV: KVR DS =67
+REM ENV: KVR  DS=67
+REM ENV: KVR DSX=67
+REM ENV: KVR DS
+REM ENV: KVR DS= \t2F
+REM ENV: KVR DS=67
+RUNCEN CENSUS.COM
+REM EXPECT: STATUS 33
+REM EXPECT: IVT SAME
+REM EXPECT: MEMORY SAME

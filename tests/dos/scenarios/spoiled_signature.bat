@@ -1,0 +1,9 @@
+@ECHO OFF
+REM The chain is 4 -> spoiled 3 -> 2: the walk ends at the spoiled header.
+KVRDRV 66 2
+KVRDRV 66 3 S
+KVRDRV 66 4
+RUNCEN CENSUS.COM
+REM EXPECT: STATUS 4
+REM EXPECT: IVT SAME
+REM EXPECT: MEMORY SAME
