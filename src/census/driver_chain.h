@@ -80,39 +80,29 @@ FarPtr chain_link(const Memory& memory, FarPtr handler) {
   return memory.read_far_ptr(plus(handler, LINK_OFFSET));
 }
 
-// Sums the first `handlers` units of a chain already known to be recognised
-// that far: the walk's second round on a chain that loops.
-template <typename Memory>
-uint16_t count_handlers(const Memory& memory, FarPtr handler, uint32_t handlers) {
-  uint16_t total = 0;
-  for (; handlers != 0; --handlers) {
-    total = static_cast<uint16_t>(total + unit_count(memory, handler));
-    handler = chain_link(memory, handler);
-  }
-  return total;
-}
-
-template <typename Memory>
-FarPtr step_handlers(const Memory& memory, FarPtr handler, uint32_t steps) {
-  for (; steps != 0; --steps) handler = chain_link(memory, handler);
-  return handler;
-}
-
 // The chain loops: handlers x0, x1, ... with x(i + period) == x(i) from some
 // i on.  The handlers to count are x0 .. x(first + period - 1), where first
-// is the least such i, found by walking a leader `period` handlers ahead.
+// is the least such i.  A leader adds up the handlers it passes; once it is
+// `period` ahead, a trailer follows from x0, and where the two meet the
+// leader has passed every handler once.  On memory that holds still they
+// meet within `bound` steps; the bound keeps the walk finite on memory that
+// does not.
 template <typename Memory>
 uint16_t count_looping_chain(const Memory& memory, FarPtr first_handler, uint32_t period,
-                             uint32_t steps_taken) {
+                             uint32_t bound) {
+  uint16_t total = 0;
+  FarPtr leader = first_handler;
   FarPtr trailer = first_handler;
-  FarPtr leader = step_handlers(memory, first_handler, period);
-  uint32_t first = 0;
-  while (trailer != leader && first < steps_taken) {
-    trailer = chain_link(memory, trailer);
+  for (;;) {
+    if (period != 0) {
+      --period;
+    } else {
+      if (trailer == leader || bound-- == 0) return total;
+      trailer = chain_link(memory, trailer);
+    }
+    total = static_cast<uint16_t>(total + unit_count(memory, leader));
     leader = chain_link(memory, leader);
-    ++first;
   }
-  return count_handlers(memory, first_handler, first + period);
 }
 
 }  // namespace detail
@@ -122,20 +112,20 @@ uint16_t walk_driver_chain(uint16_t number, const Memory& memory) {
   const FarPtr first_handler = memory.read_far_ptr(vector_entry_address(number));
 
   // Brent: `mark` is a handler seen earlier, moved up to the current one
-  // whenever `since_mark` reaches the next power of two.  A loop of period p
-  // brings the walk back onto `mark` within twice the loop's start plus p.
+  // whenever `since_mark` reaches `next_move`, which then doubles.  A loop
+  // of period p brings the walk back onto `mark` once `next_move` >= p and
+  // `mark` lies on the loop.  Marks stand at x(next_move - 1) for each power
+  // of two, so the loop begins before the current `next_move`.
   FarPtr handler = first_handler;
   FarPtr mark = first_handler;
   uint32_t since_mark = 0;
   uint32_t next_move = 1;
-  uint32_t steps = 0;
   uint16_t total = 0;
   while (has_driver_signature(memory, handler)) {
     total = static_cast<uint16_t>(total + detail::unit_count(memory, handler));
     handler = detail::chain_link(memory, handler);
-    ++steps;
     ++since_mark;
-    if (handler == mark) return detail::count_looping_chain(memory, first_handler, since_mark, steps);
+    if (handler == mark) return detail::count_looping_chain(memory, first_handler, since_mark, next_move);
     if (since_mark == next_move) {
       mark = handler;
       since_mark = 0;

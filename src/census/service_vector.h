@@ -61,12 +61,14 @@ namespace detail {
 constexpr bool is_space(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The digit's value, or 16 for a character that is no hexadecimal digit.
+// Setting bit 5 folds "A".."F" onto "a".."f" and no other byte onto them.
 constexpr uint8_t hex_digit(uint8_t c) {
-  return c >= '0' && c <= '9'   ? static_cast<uint8_t>(c - '0')
-         : c >= 'a' && c <= 'f' ? static_cast<uint8_t>(c - 'a' + 10)
-         : c >= 'A' && c <= 'F' ? static_cast<uint8_t>(c - 'A' + 10)
-                                : 16;
+  return static_cast<uint8_t>(c - '0') <= 9                    ? static_cast<uint8_t>(c - '0')
+         : static_cast<uint8_t>((c | 0x20) - 'a') <= 'f' - 'a' ? static_cast<uint8_t>((c | 0x20) - 'a' + 10)
+                                                               : 16;
 }
+
+constexpr bool is_prefix_x(uint8_t c) { return (c | 0x20) == 'x'; }
 
 constexpr ParsedVector no_number() { return ParsedVector{false, 0}; }
 constexpr ParsedVector number_from(uint32_t result) {
@@ -80,15 +82,16 @@ ParsedVector parse_vector_value(Text value) {
   while (detail::is_space(value.peek())) value.advance();
 
   LimitedText<Text> text(value, VECTOR_TEXT_LIMIT);
-  bool negative = false;
-  if (text.peek() == '+' || text.peek() == '-') {
-    negative = text.peek() == '-';
+  uint8_t c = text.peek();
+  const bool negative = c == '-';
+  if (negative || c == '+') {
     text.advance();
+    c = text.peek();
   }
-  if (text.peek() == '0') {
+  if (c == '0') {
     text.advance();
-    if (text.peek() == 'x' || text.peek() == 'X') text.advance();
-  } else if (detail::hex_digit(text.peek()) > 15) {
+    if (detail::is_prefix_x(text.peek())) text.advance();
+  } else if (detail::hex_digit(c) > 15) {
     return detail::no_number();
   }
 

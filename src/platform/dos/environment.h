@@ -1,7 +1,7 @@
 // The process environment under DOS: the environment block whose segment is
 // the word at PSP:002C (0 for none), NUL-terminated "name=value" entries in
-// block order up to an empty one.  Nothing here leaves that segment: a text
-// ends at offset FFFF if no NUL ends it before.
+// block order up to an empty one.  Nothing here leaves that segment: offset
+// FFFF ends a text, and the lookup, as a NUL would.
 #ifndef CENSUS_PLATFORM_DOS_ENVIRONMENT_H
 #define CENSUS_PLATFORM_DOS_ENVIRONMENT_H
 
@@ -13,19 +13,20 @@ namespace platform {
 
 class EnvironmentText {
  public:
-  constexpr EnvironmentText(uint16_t segment = 0, uint16_t offset = 0, bool ended = true)
-      : segment_(segment), offset_(offset), ended_(ended) {}
+  constexpr EnvironmentText(uint16_t segment = 0, uint16_t offset = LAST_OFFSET)
+      : segment_(segment), offset_(offset) {}
 
-  uint8_t peek() const { return ended_ ? 0 : cpu::read_far_byte(segment_, offset_); }
-  void advance() {
-    if (offset_ == 0xFFFF) ended_ = true;
-    ++offset_;
-  }
+  uint8_t peek() const { return offset_ == LAST_OFFSET ? 0 : cpu::read_far_byte(segment_, offset_); }
+  void advance() { ++offset_; }
+  bool at_segment_end() const { return offset_ == LAST_OFFSET; }
 
  private:
+  // DOS keeps an environment within 32 KiB; the last offset of the segment
+  // reads as the end, so that no text ever runs on into offset 0.
+  static constexpr uint16_t LAST_OFFSET = 0xFFFF;
+
   uint16_t segment_;
   uint16_t offset_;
-  bool ended_;
 };
 
 class Environment {
@@ -36,13 +37,14 @@ class Environment {
 
   bool find_entry(bool (&match)(Text&), Text& value) const {
     if (segment_ == 0) return false;
-    for (Text entry(segment_, 0, false); entry.peek() != 0; entry.advance()) {
+    for (Text entry(segment_, 0); entry.peek() != 0; entry.advance()) {
       Text candidate = entry;
       if (match(candidate)) {
         value = candidate;
         return true;
       }
       while (entry.peek() != 0) entry.advance();
+      if (entry.at_segment_end()) return false;
     }
     return false;
   }
