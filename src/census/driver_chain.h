@@ -23,12 +23,18 @@
 //   uint16_t read_word(FarPtr) const        little-endian, wrapping
 //   FarPtr   read_far_ptr(FarPtr) const     offset word, then segment word
 //   void     read_bytes(FarPtr, uint16_t count, uint8_t* out) const
+// and, where it holds the bytes in host memory, may also offer
+//   const uint8_t* contiguous(FarPtr at, uint16_t length) const
+// the `length` bytes from `at` as one block, or nullptr where they would pass
+// the end of at's segment; a header that lies whole in its segment is then
+// read straight from that block.
 #ifndef CENSUS_DRIVER_CHAIN_H
 #define CENSUS_DRIVER_CHAIN_H
 
 #include <stdint.h>
 
 #include "census/far_ptr.h"
+#include "census/hot.h"
 
 namespace census {
 
@@ -37,6 +43,7 @@ constexpr uint16_t COUNT_OFFSET = 13;
 constexpr uint16_t SIGNATURE_OFFSET = 14;
 constexpr uint16_t SIGNATURE_LENGTH = 10;
 constexpr char DRIVER_SIGNATURE[SIGNATURE_LENGTH + 1] = "KVR DRIVER";
+constexpr uint16_t HEADER_LENGTH = SIGNATURE_OFFSET + SIGNATURE_LENGTH;
 
 // The three fields of a header that the walk reads.
 struct DriverHeader {
@@ -51,33 +58,66 @@ constexpr FarPtr vector_entry_address(uint16_t number) {
 }
 
 template <typename Memory>
-bool has_driver_signature(const Memory& memory, FarPtr handler);
-
-template <typename Memory>
 uint16_t walk_driver_chain(uint16_t number, const Memory& memory);
 
 // --- Details -------------------------------------------------------------
 
+namespace detail {
+
+template <typename Memory, typename = void>
+struct has_contiguous_view {
+  static constexpr bool value = false;
+};
 template <typename Memory>
-bool has_driver_signature(const Memory& memory, FarPtr handler) {
-  uint8_t signature[SIGNATURE_LENGTH];
-  memory.read_bytes(plus(handler, SIGNATURE_OFFSET), SIGNATURE_LENGTH, signature);
+struct has_contiguous_view<
+    Memory, decltype(void(static_cast<const Memory*>(nullptr)->contiguous(FarPtr{0, 0}, 0)))> {
+  static constexpr bool value = true;
+};
+
+// One handler's header.  Where the memory hands out the whole header as one
+// block of host memory, its fields are read straight from that block, the
+// ten signature bytes compared at once; otherwise each field is read through
+// the memory when asked for, and the signature test stops at the first byte
+// that differs.  Either way the fields are read in the order asked.
+struct Header {
+  FarPtr handler;
+  const uint8_t* bytes;  // nullptr: read through the memory
+};
+
+template <typename Memory>
+CENSUS_HOT Header header_at(const Memory& memory, FarPtr handler) {
+  if constexpr (has_contiguous_view<Memory>::value) {
+    return Header{handler, memory.contiguous(handler, HEADER_LENGTH)};
+  } else {
+    return Header{handler, nullptr};
+  }
+}
+
+template <typename Memory>
+CENSUS_HOT bool has_signature(const Memory& memory, Header header) {
+  if (header.bytes != nullptr) {
+    return __builtin_memcmp(header.bytes + SIGNATURE_OFFSET, DRIVER_SIGNATURE, SIGNATURE_LENGTH) == 0;
+  }
+  const FarPtr signature = plus(header.handler, SIGNATURE_OFFSET);
   for (uint16_t i = 0; i < SIGNATURE_LENGTH; ++i) {
-    if (signature[i] != static_cast<uint8_t>(DRIVER_SIGNATURE[i])) return false;
+    if (memory.read_byte(plus(signature, i)) != static_cast<uint8_t>(DRIVER_SIGNATURE[i])) return false;
   }
   return true;
 }
 
-namespace detail {
-
 template <typename Memory>
-uint8_t unit_count(const Memory& memory, FarPtr handler) {
-  return memory.read_byte(plus(handler, COUNT_OFFSET));
+CENSUS_HOT uint8_t unit_count(const Memory& memory, Header header) {
+  if (header.bytes != nullptr) return header.bytes[COUNT_OFFSET];
+  return memory.read_byte(plus(header.handler, COUNT_OFFSET));
 }
 
 template <typename Memory>
-FarPtr chain_link(const Memory& memory, FarPtr handler) {
-  return memory.read_far_ptr(plus(handler, LINK_OFFSET));
+CENSUS_HOT FarPtr chain_link(const Memory& memory, Header header) {
+  if (header.bytes != nullptr) {
+    const uint8_t* link = header.bytes + LINK_OFFSET;
+    return FarPtr{static_cast<uint16_t>(link[0] | link[1] << 8), static_cast<uint16_t>(link[2] | link[3] << 8)};
+  }
+  return memory.read_far_ptr(plus(header.handler, LINK_OFFSET));
 }
 
 // The chain loops: handlers x0, x1, ... with x(i + period) == x(i) from some
@@ -98,10 +138,11 @@ uint16_t count_looping_chain(const Memory& memory, FarPtr first_handler, uint32_
       --period;
     } else {
       if (trailer == leader || bound-- == 0) return total;
-      trailer = chain_link(memory, trailer);
+      trailer = chain_link(memory, header_at(memory, trailer));
     }
-    total = static_cast<uint16_t>(total + unit_count(memory, leader));
-    leader = chain_link(memory, leader);
+    const Header header = header_at(memory, leader);
+    total = static_cast<uint16_t>(total + unit_count(memory, header));
+    leader = chain_link(memory, header);
   }
 }
 
@@ -121,9 +162,11 @@ uint16_t walk_driver_chain(uint16_t number, const Memory& memory) {
   uint32_t since_mark = 0;
   uint32_t next_move = 1;
   uint16_t total = 0;
-  while (has_driver_signature(memory, handler)) {
-    total = static_cast<uint16_t>(total + detail::unit_count(memory, handler));
-    handler = detail::chain_link(memory, handler);
+  for (;;) {
+    const detail::Header header = detail::header_at(memory, handler);
+    if (!detail::has_signature(memory, header)) return total;
+    total = static_cast<uint16_t>(total + detail::unit_count(memory, header));
+    handler = detail::chain_link(memory, header);
     ++since_mark;
     if (handler == mark) return detail::count_looping_chain(memory, first_handler, since_mark, next_move);
     if (since_mark == next_move) {
@@ -132,7 +175,6 @@ uint16_t walk_driver_chain(uint16_t number, const Memory& memory) {
       next_move *= 2;
     }
   }
-  return total;
 }
 
 }  // namespace census

@@ -11,12 +11,18 @@
 
 namespace platform {
 
+constexpr uint16_t PSP_ENVIRONMENT_SEGMENT = 0x2C;
+
+inline uint16_t environment_segment() { return cpu::read_near_word(PSP_ENVIRONMENT_SEGMENT); }
+
+// A position in this process's environment block.
 class EnvironmentText {
  public:
-  constexpr EnvironmentText(uint16_t segment = 0, uint16_t offset = LAST_OFFSET)
-      : segment_(segment), offset_(offset) {}
+  explicit constexpr EnvironmentText(uint16_t offset = LAST_OFFSET) : offset_(offset) {}
 
-  uint8_t peek() const { return offset_ == LAST_OFFSET ? 0 : cpu::read_far_byte(segment_, offset_); }
+  uint8_t peek() const {
+    return offset_ == LAST_OFFSET ? 0 : cpu::read_far_byte(environment_segment(), offset_);
+  }
   void advance() { ++offset_; }
   bool at_segment_end() const { return offset_ == LAST_OFFSET; }
 
@@ -25,7 +31,6 @@ class EnvironmentText {
   // reads as the end, so that no text ever runs on into offset 0.
   static constexpr uint16_t LAST_OFFSET = 0xFFFF;
 
-  uint16_t segment_;
   uint16_t offset_;
 };
 
@@ -33,11 +38,9 @@ class Environment {
  public:
   using Text = EnvironmentText;
 
-  explicit constexpr Environment(uint16_t segment) : segment_(segment) {}
-
   bool find_entry(bool (&match)(Text&), Text& value) const {
-    if (segment_ == 0) return false;
-    for (Text entry(segment_, 0); entry.peek() != 0; entry.advance()) {
+    if (environment_segment() == 0) return false;
+    for (Text entry(0); entry.peek() != 0; entry.advance()) {
       Text candidate = entry;
       if (match(candidate)) {
         value = candidate;
@@ -48,9 +51,6 @@ class Environment {
     }
     return false;
   }
-
- private:
-  uint16_t segment_;
 };
 
 }  // namespace platform

@@ -10,11 +10,7 @@
 
 namespace platform {
 
-constexpr uint16_t PSP_ENVIRONMENT_SEGMENT = 0x2C;
-
-inline Environment process_environment() {
-  return Environment(cpu::read_near_word(PSP_ENVIRONMENT_SEGMENT));
-}
+inline Environment process_environment() { return Environment(); }
 
 inline RealModeMemory real_mode_memory() { return RealModeMemory(); }
 

@@ -32,24 +32,27 @@ class RealModeMemory {
   uint8_t read_byte(FarPtr at) const { return space_[census::linear_address(at)]; }
 
   uint16_t read_word(FarPtr at) const {
-    if (at.offset != 0xFFFF) return load_word(space_ + census::linear_address(at));
+    if (const uint8_t* bytes = contiguous(at, 2)) return load_word(bytes);
     return static_cast<uint16_t>(read_byte(at) | read_byte(census::plus(at, 1)) << 8);
   }
 
   FarPtr read_far_ptr(FarPtr at) const {
-    if (at.offset <= 0xFFFC) {
-      const uint8_t* bytes = space_ + census::linear_address(at);
-      return FarPtr{load_word(bytes), load_word(bytes + 2)};
-    }
+    if (const uint8_t* bytes = contiguous(at, 4)) return FarPtr{load_word(bytes), load_word(bytes + 2)};
     return FarPtr{read_word(at), read_word(census::plus(at, 2))};
   }
 
   void read_bytes(FarPtr at, uint16_t count, uint8_t* out) const {
-    if (at.offset <= 0x10000u - count) {
-      memcpy(out, space_ + census::linear_address(at), count);
+    if (const uint8_t* bytes = contiguous(at, count)) {
+      memcpy(out, bytes, count);
       return;
     }
     for (uint16_t i = 0; i < count; ++i) out[i] = read_byte(census::plus(at, i));
+  }
+
+  // The `length` bytes from `at` in one block, or nullptr where they would
+  // pass offset FFFF and so continue at offset 0000.
+  const uint8_t* contiguous(FarPtr at, uint16_t length) const {
+    return at.offset <= 0x10000u - length ? space_ + census::linear_address(at) : nullptr;
   }
 
  private:
