@@ -95,7 +95,7 @@ CENSUS_HOT Header header_at(const Memory& memory, FarPtr handler) {
 
 template <typename Memory>
 CENSUS_HOT bool has_signature(const Memory& memory, Header header) {
-  if (header.bytes != nullptr) {
+  if (has_contiguous_view<Memory>::value && header.bytes != nullptr) {
     return __builtin_memcmp(header.bytes + SIGNATURE_OFFSET, DRIVER_SIGNATURE, SIGNATURE_LENGTH) == 0;
   }
   const FarPtr signature = plus(header.handler, SIGNATURE_OFFSET);
@@ -107,13 +107,13 @@ CENSUS_HOT bool has_signature(const Memory& memory, Header header) {
 
 template <typename Memory>
 CENSUS_HOT uint8_t unit_count(const Memory& memory, Header header) {
-  if (header.bytes != nullptr) return header.bytes[COUNT_OFFSET];
+  if (has_contiguous_view<Memory>::value && header.bytes != nullptr) return header.bytes[COUNT_OFFSET];
   return memory.read_byte(plus(header.handler, COUNT_OFFSET));
 }
 
 template <typename Memory>
 CENSUS_HOT FarPtr chain_link(const Memory& memory, Header header) {
-  if (header.bytes != nullptr) {
+  if (has_contiguous_view<Memory>::value && header.bytes != nullptr) {
     const uint8_t* link = header.bytes + LINK_OFFSET;
     return FarPtr{static_cast<uint16_t>(link[0] | link[1] << 8), static_cast<uint16_t>(link[2] | link[3] << 8)};
   }

@@ -31,7 +31,7 @@ constexpr uint32_t linear_address(FarPtr at) {
 }
 
 constexpr bool operator==(FarPtr a, FarPtr b) {
-  return a.offset == b.offset && a.segment == b.segment;
+  return a.segment == b.segment && a.offset == b.offset;
 }
 
 constexpr bool operator!=(FarPtr a, FarPtr b) { return !(a == b); }

@@ -21,7 +21,12 @@ class RealModeMemory {
     return static_cast<uint16_t>(read_byte(at) | read_byte(census::plus(at, 1)) << 8);
   }
 
-  FarPtr read_far_ptr(FarPtr at) const { return FarPtr{read_word(at), read_word(census::plus(at, 2))}; }
+  // Four byte reads gathered into one value, highest byte first.
+  FarPtr read_far_ptr(FarPtr at) const {
+    uint32_t bytes = 0;
+    for (uint16_t k = 4; k-- != 0;) bytes = bytes << 8 | read_byte(census::plus(at, k));
+    return FarPtr{static_cast<uint16_t>(bytes), static_cast<uint16_t>(bytes >> 16)};
+  }
 
   void read_bytes(FarPtr at, uint16_t count, uint8_t* out) const {
     for (uint16_t i = 0; i < count; ++i) out[i] = read_byte(census::plus(at, i));
