@@ -64,13 +64,16 @@ uint16_t walk_driver_chain(uint16_t number, const Memory& memory);
 
 namespace detail {
 
+template <typename T>
+T declared_value();  // only ever named inside decltype
+
 template <typename Memory, typename = void>
 struct has_contiguous_view {
   static constexpr bool value = false;
 };
 template <typename Memory>
-struct has_contiguous_view<
-    Memory, decltype(void(static_cast<const Memory*>(nullptr)->contiguous(FarPtr{0, 0}, 0)))> {
+struct has_contiguous_view<Memory,
+                           decltype(void(declared_value<const Memory&>().contiguous(FarPtr{0, 0}, 0)))> {
   static constexpr bool value = true;
 };
 

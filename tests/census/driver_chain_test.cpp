@@ -185,9 +185,14 @@ class RecordingMemory {
     return memory_.read_byte(at);
   }
   uint16_t read_word(FarPtr at) const {
-    return static_cast<uint16_t>(read_byte(at) | read_byte(census::plus(at, 1)) << 8);
+    const uint8_t low = read_byte(at);  // recorded in address order
+    const uint8_t high = read_byte(census::plus(at, 1));
+    return static_cast<uint16_t>(low | high << 8);
   }
-  FarPtr read_far_ptr(FarPtr at) const { return FarPtr{read_word(at), read_word(census::plus(at, 2))}; }
+  FarPtr read_far_ptr(FarPtr at) const {
+    const uint16_t offset = read_word(at);
+    return FarPtr{offset, read_word(census::plus(at, 2))};
+  }
   void read_bytes(FarPtr at, uint16_t count, uint8_t* out) const {
     for (uint16_t i = 0; i < count; ++i) out[i] = read_byte(census::plus(at, i));
   }
