@@ -16,7 +16,7 @@
 // walk notices this in constant memory (Brent's cycle finding over the
 // handler addresses): on a chain that does not loop it makes exactly the
 // reads a plain walk makes; on one that does, it goes round again from the
-// vector to count the handlers up to the loop's closing link once each.
+// first handler to count the handlers up to the loop's closing link once each.
 //
 // `Memory` offers, each reading memory as it is at the moment of the call:
 //   uint8_t  read_byte(FarPtr) const
@@ -45,7 +45,8 @@ constexpr uint16_t SIGNATURE_LENGTH = 10;
 constexpr char DRIVER_SIGNATURE[SIGNATURE_LENGTH + 1] = "KVR DRIVER";
 constexpr uint16_t HEADER_LENGTH = SIGNATURE_OFFSET + SIGNATURE_LENGTH;
 
-// The three fields of a header that the walk reads.
+// The three fields of a header that the walk reads, one at a time, each
+// when it needs it; never the header as a whole.
 struct DriverHeader {
   FarPtr link;
   uint8_t unit_count;
@@ -117,8 +118,7 @@ CENSUS_HOT uint8_t unit_count(const Memory& memory, Header header) {
 template <typename Memory>
 CENSUS_HOT FarPtr chain_link(const Memory& memory, Header header) {
   if (has_contiguous_view<Memory>::value && header.bytes != nullptr) {
-    const uint8_t* link = header.bytes + LINK_OFFSET;
-    return FarPtr{static_cast<uint16_t>(link[0] | link[1] << 8), static_cast<uint16_t>(link[2] | link[3] << 8)};
+    return far_ptr_from_bytes(header.bytes + LINK_OFFSET);
   }
   return memory.read_far_ptr(plus(header.handler, LINK_OFFSET));
 }

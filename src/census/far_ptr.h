@@ -26,6 +26,12 @@ constexpr FarPtr plus(FarPtr at, uint16_t k) {
   return FarPtr{static_cast<uint16_t>(at.offset + k), at.segment};
 }
 
+// A far pointer as memory holds it: the offset word, then the segment word,
+// each little-endian.
+constexpr FarPtr far_ptr_from_bytes(const uint8_t* bytes) {
+  return FarPtr{static_cast<uint16_t>(bytes[0] | bytes[1] << 8), static_cast<uint16_t>(bytes[2] | bytes[3] << 8)};
+}
+
 constexpr uint32_t linear_address(FarPtr at) {
   return (static_cast<uint32_t>(at.segment) << 4) + at.offset;
 }

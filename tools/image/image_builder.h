@@ -53,12 +53,22 @@ class ImageBuilder {
     return put_far_ptr(census::vector_entry_address(number), handler);
   }
 
-  // A driver header at `handler`; the signature may be spoiled on purpose.
+  // The three fields of a driver header at `handler`.
+  ImageBuilder& put_header(FarPtr handler, const census::DriverHeader& header) {
+    put_far_ptr(census::plus(handler, census::LINK_OFFSET), header.link);
+    put_byte(census::plus(handler, census::COUNT_OFFSET), header.unit_count);
+    for (uint16_t i = 0; i < census::SIGNATURE_LENGTH; ++i) {
+      put_byte(census::plus(handler, static_cast<uint16_t>(census::SIGNATURE_OFFSET + i)), header.signature[i]);
+    }
+    return *this;
+  }
+
+  // The same from plain values; the signature may be spoiled on purpose.
   ImageBuilder& put_header(FarPtr handler, uint8_t units, FarPtr link,
                            const std::string& signature = census::DRIVER_SIGNATURE) {
-    put_far_ptr(census::plus(handler, census::LINK_OFFSET), link);
-    put_byte(census::plus(handler, census::COUNT_OFFSET), units);
-    return put_bytes(census::plus(handler, census::SIGNATURE_OFFSET), signature);
+    census::DriverHeader header{link, units, {}};
+    signature.copy(reinterpret_cast<char*>(header.signature), census::SIGNATURE_LENGTH);
+    return put_header(handler, header);
   }
 
   // Headers at `handlers` in chain order, hooked on `number`; the last links

@@ -37,7 +37,7 @@ class RealModeMemory {
   }
 
   FarPtr read_far_ptr(FarPtr at) const {
-    if (const uint8_t* bytes = contiguous(at, 4)) return FarPtr{load_word(bytes), load_word(bytes + 2)};
+    if (const uint8_t* bytes = contiguous(at, 4)) return census::far_ptr_from_bytes(bytes);
     return FarPtr{read_word(at), read_word(census::plus(at, 2))};
   }
 
