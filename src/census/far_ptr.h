@@ -26,10 +26,14 @@ constexpr FarPtr plus(FarPtr at, uint16_t k) {
   return FarPtr{static_cast<uint16_t>(at.offset + k), at.segment};
 }
 
-// A far pointer as memory holds it: the offset word, then the segment word,
-// each little-endian.
+// A word as memory holds it: little-endian.
+constexpr uint16_t word_from_bytes(const uint8_t* bytes) {
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+// A far pointer as memory holds it: the offset word, then the segment word.
 constexpr FarPtr far_ptr_from_bytes(const uint8_t* bytes) {
-  return FarPtr{static_cast<uint16_t>(bytes[0] | bytes[1] << 8), static_cast<uint16_t>(bytes[2] | bytes[3] << 8)};
+  return FarPtr{word_from_bytes(bytes), word_from_bytes(bytes + 2)};
 }
 
 constexpr uint32_t linear_address(FarPtr at) {

@@ -32,7 +32,7 @@ class RealModeMemory {
   uint8_t read_byte(FarPtr at) const { return space_[census::linear_address(at)]; }
 
   uint16_t read_word(FarPtr at) const {
-    if (const uint8_t* bytes = contiguous(at, 2)) return load_word(bytes);
+    if (const uint8_t* bytes = contiguous(at, 2)) return census::word_from_bytes(bytes);
     return static_cast<uint16_t>(read_byte(at) | read_byte(census::plus(at, 1)) << 8);
   }
 
@@ -56,10 +56,6 @@ class RealModeMemory {
   }
 
  private:
-  static uint16_t load_word(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-  }
-
   const uint8_t* space_;
 };
 
