@@ -17,6 +17,8 @@
 // handler addresses): on a chain that does not loop it makes exactly the
 // reads a plain walk makes; on one that does, it goes round again from the
 // first handler to count the handlers up to the loop's closing link once each.
+// That second round tests every signature again and ends at the first that
+// fails it, so a driver that left between the rounds adds nothing.
 //
 // `Memory` offers, each reading memory as it is at the moment of the call:
 //   uint8_t  read_byte(FarPtr) const
@@ -129,7 +131,8 @@ CENSUS_HOT FarPtr chain_link(const Memory& memory, Header header) {
 // `period` ahead, a trailer follows from x0, and where the two meet the
 // leader has passed every handler once.  On memory that holds still they
 // meet within `bound` steps; the bound keeps the walk finite on memory that
-// does not.
+// does not, and the leader ends at the first header that no longer carries
+// the signature, as the first round would have.
 template <typename Memory>
 uint16_t count_looping_chain(const Memory& memory, FarPtr first_handler, uint32_t period,
                              uint32_t bound) {
@@ -144,6 +147,7 @@ uint16_t count_looping_chain(const Memory& memory, FarPtr first_handler, uint32_
       trailer = chain_link(memory, header_at(memory, trailer));
     }
     const Header header = header_at(memory, leader);
+    if (!has_signature(memory, header)) return total;
     total = static_cast<uint16_t>(total + unit_count(memory, header));
     leader = chain_link(memory, header);
   }

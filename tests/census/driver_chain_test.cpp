@@ -175,6 +175,45 @@ TEST(WalkDriverChain, LoopsOfEveryShape) {
   }
 }
 
+// A driver that leaves while the walk goes round a loop: from the n-th time
+// its signature's first byte is read, that byte is spoiled.
+class LeavingDriverMemory {
+ public:
+  LeavingDriverMemory(platform::RealModeMemory memory, FarPtr handler, int present_reads)
+      : memory_(memory), signature_(census::plus(handler, census::SIGNATURE_OFFSET)), left_(present_reads) {}
+
+  uint8_t read_byte(FarPtr at) const {
+    if (at != signature_) return memory_.read_byte(at);
+    return left_-- > 0 ? memory_.read_byte(at) : static_cast<uint8_t>('k');
+  }
+  uint16_t read_word(FarPtr at) const { return memory_.read_word(at); }
+  FarPtr read_far_ptr(FarPtr at) const { return memory_.read_far_ptr(at); }
+  void read_bytes(FarPtr at, uint16_t count, uint8_t* out) const {
+    for (uint16_t i = 0; i < count; ++i) out[i] = read_byte(census::plus(at, i));
+  }
+
+ private:
+  platform::RealModeMemory memory_;
+  FarPtr signature_;
+  mutable int left_;
+};
+
+// A -> B -> C -> A: the first round reads B's signature twice before it
+// finds the loop, the count of the loop's handlers a third time.
+TEST(WalkDriverChain, SecondRoundOverALoopEndsWhereADriverLeft) {
+  ImageBuilder image;
+  image.put_chain(0x66, {A, B, C}, {1, 2, 4}, A);
+  AddressSpace space(image.bytes());
+  const struct {
+    int present_reads;
+    uint16_t expected;
+  } cases[] = {{3, 7}, {2, 1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(walk_driver_chain(0x66, LeavingDriverMemory(space.memory(), B, c.present_reads)), c.expected)
+        << "B present for " << c.present_reads << " reads of its signature";
+  }
+}
+
 // Records, in order, every address that the walk reads.
 class RecordingMemory {
  public:
