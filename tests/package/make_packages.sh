@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Test fixture: makes the packages the package tests read, into a folder of
+# their own, so that a scripts/make-packages run beside them never meets them.
+#
+#   make_packages.sh CPACK_CONFIG OUTPUT_DIR
+set -euo pipefail
+config=$1
+output=$2
+rm -rf "$output"
+mkdir -p "$output"
+cpack --config "$config" -B "$output"
