@@ -53,6 +53,14 @@ with no arguments|
 with arguments|--help --version -x KVRMEM.BIN
 TABLE
 
+# census-report, where it is packaged, tells its version and usage.
+if [ -x "$root/usr/bin/census-report" ]; then
+  version=$(dpkg-deb -f "$deb" Version)
+  output=$("$root/usr/bin/census-report" --version) || fail "census-report --version fails"
+  grep -qF "$version" <<<"$output" || fail "census-report --version prints '$output', not $version"
+  "$root/usr/bin/census-report" --help | grep -q 'census-report' || fail "census-report --help prints no usage"
+fi
+
 for program in "${programs[@]}"; do
   page="$root/usr/share/man/man1/$program.1.gz"
   [ -f "$page" ] || continue
