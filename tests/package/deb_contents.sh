@@ -5,6 +5,7 @@
 # ignores its arguments; its manual pages render without a warning.
 #
 #   deb_contents.sh DEB SCRATCH_PARENT MAKE_IMAGE CENSUS_COM PROGRAM...
+# CENSUS_COM is the built DOS program, or "none" in a build without it.
 set -euo pipefail
 deb=$1
 scratch_parent=$2
@@ -21,7 +22,8 @@ dpkg -x "$deb" "$root"
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-expected=(usr/share/census/CENSUS.COM usr/share/doc/census/copyright usr/share/doc/census/changelog.gz)
+expected=(usr/share/doc/census/copyright usr/share/doc/census/changelog.gz)
+[ "$census_com" = none ] || expected+=(usr/share/census/CENSUS.COM)
 for program in "${programs[@]}"; do
   expected+=("usr/bin/$program" "usr/share/man/man1/$program.1.gz")
 done
@@ -31,7 +33,7 @@ done
 for program in "${programs[@]}"; do
   [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program is not executable"
 done
-cmp -s "$root/usr/share/census/CENSUS.COM" "$census_com" || fail "usr/share/census/CENSUS.COM differs from $census_com"
+[ "$census_com" = none ] || cmp -s "$root/usr/share/census/CENSUS.COM" "$census_com" || fail "usr/share/census/CENSUS.COM differs from $census_com"
 outside=$(find "$root" -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 

@@ -4,6 +4,7 @@
 # share/census/, and none of the FreeDOS package's folders.
 #
 #   install_tree.sh BUILD_DIR SCRATCH_PARENT CENSUS_COM PROGRAM...
+# CENSUS_COM is the built DOS program, or "none" in a build without it.
 set -euo pipefail
 build=$1
 scratch_parent=$2
@@ -17,14 +18,15 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
-expected=(share/census/CENSUS.COM)
+expected=()
+[ "$census_com" = none ] || expected+=(share/census/CENSUS.COM)
 for program in "$@"; do
   expected+=("bin/$program" "share/man/man1/$program.1.gz")
 done
 for path in "${expected[@]}"; do
   [ -f "$prefix/$path" ] || fail "cmake --install put no $path under the prefix"
 done
-cmp -s "$prefix/share/census/CENSUS.COM" "$census_com" || fail "share/census/CENSUS.COM differs from $census_com"
+[ "$census_com" = none ] || cmp -s "$prefix/share/census/CENSUS.COM" "$census_com" || fail "share/census/CENSUS.COM differs from $census_com"
 for folder in APPINFO BIN DOC SOURCE share/doc; do
   [ ! -e "$prefix/$folder" ] || fail "cmake --install made $folder, which belongs to a package only"
 done
