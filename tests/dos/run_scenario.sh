@@ -27,6 +27,8 @@
 # /N starts it with no environment at all (PSP:2Ch = 0), /D with the
 # direction flag set and junk in the registers; plain "RUNCEN CENSUS.COM"
 # runs it with 4B00h, which copies ENV.BIN (at most 4 KiB, closed).
+#
+# CENSUS_DOS_KEEP=1 keeps the scenario's drive C: and DOSBox's log.
 set -euo pipefail
 
 scenario=$1
@@ -34,7 +36,11 @@ programs=$2
 name=$(basename "$scenario" .bat)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/census-dos-$name.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+if [ -n "${CENSUS_DOS_KEEP:-}" ]; then
+  echo "$name: kept in $work" >&2
+else
+  trap 'rm -rf "$work"' EXIT
+fi
 mkdir "$work/c"
 cp "$programs"/*.COM "$work/c/"
 sed 's/$/\r/' "$scenario" > "$work/c/TEST.BAT"
