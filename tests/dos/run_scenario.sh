@@ -14,8 +14,8 @@
 # TAB, \\ a backslash, \x20 a space that would otherwise end the line):
 #   REM ENV: text      one entry: the text, then its NUL
 #   REM ENVS: n text   n such entries, one after another (fillers)
-#   REM BYTES: n text  the text n times over with no NUL: bytes that what
-#                      follows continues, up to the end of the block
+#   REM BYTES: n text  the text n times over, with no NUL between or after:
+#                      one text, which the next line's bytes continue
 #   REM NOEND          no closing empty entry; without it one NUL follows
 #                      the last line's bytes
 #   REM ENVSIZE: n     ENV.BIN must come to exactly n bytes (up to 65536),
