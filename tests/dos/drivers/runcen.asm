@@ -126,10 +126,12 @@ exec_return:
         jmp     report_exec_error
 
 ; ---------------------------------------------------------------------------
-; Function 4B01h comes back here once the child is loaded; DOS has made the
-; child the current process and pointed INT 22h and the child's PSP:0Ah at
-; this same return address.  The child's PSP:0Ah is pointed at child_ended
-; instead, so that its end cannot be taken for this return.
+; Function 4B01h comes back here once the child is loaded, with the child
+; made the current process.  The child's terminate address (PSP:0Ah) is
+; where DOS resumes this program after the child's 4Ch: DOSBox 0.74 copies
+; INT 22h as it stood (already child_ended), other DOSes point it at this
+; very return address, which would end the child a second time.  So it is
+; set to child_ended here, whatever DOS put there.
 load_and_start_child:
         mov     ax, 4B01h
         mov     dx, program
@@ -144,8 +146,10 @@ load_return:
         mov     si, load_failed_text
         jmp     report_exec_error
 
-; DOS ends the child through its PSP:0Ah, with SS:SP from this program's
-; PSP:2Eh as it stood at 4B01h and the registers DOS saved there.
+; DOS ends the child through its PSP:0Ah, with SS:SP taken from this
+; program's PSP:2Eh as DOS saved it at 4B01h and the registers popped from
+; there (under DOSBox 0.74 that SS:SP lies 28 bytes below this program's SP
+; at the call, and SP arrives here 4 bytes below it), so neither is trusted.
 child_ended:
         reclaim_own_stack
         mov     ah, 62h                 ; function 4Ch made the parent current
