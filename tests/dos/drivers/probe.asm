@@ -186,7 +186,8 @@ count_env_nuls:
 .done:  ret
 
 ; The offset of the empty entry that ends the environment at FS:0, walking
-; from entry to entry; CF set when offset FFFFh is reached first.
+; from entry to entry; CF set when offset FFFFh is reached first, where
+; platform::EnvironmentBlock::find_entry ends its walk too.
 ; In: FS.  Out: AX.  Clobbers SI.
 find_env_end:
         xor     si, si

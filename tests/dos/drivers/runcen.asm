@@ -5,9 +5,9 @@
 ; Without options the program runs through INT 21h function 4B00h (load and
 ; execute) with the rest of the command line as its own.  If ENV.BIN exists,
 ; DOS copies the child's environment from that file's bytes followed by two
-; NULs (DOS copies up to an empty entry, so the file must fit 4 KiB and a
-; block without its closing entry cannot be handed over this way); otherwise
-; the child gets a copy of this program's environment.
+; NULs (DOS copies up to an empty entry, so the file must fit 4 KiB and end
+; with its closing empty entry); otherwise the child gets a copy of this
+; program's environment.
 ;
 ; The options start the program the way a debugger or a shell of its own
 ; does, which is the only way to hand it an environment that DOS would not
@@ -39,9 +39,9 @@
 ;   MEMORY SAME|CHANGED      every byte from DOS's first memory block up to
 ;                            this program (the resident drivers among them)
 ; and exits with the child's return code.  A harness fault (an unknown
-; option, ENV.BIN unreadable or too large, no memory, this program not the
-; current process again after the child ended) writes a line saying so
-; instead, and exits with 255.
+; option; ENV.BIN unreadable, too large or, for 4B00h, not closed; no
+; memory; this program not the current process again after the child
+; ended) writes a line saying so instead, and exits with 255.
 
         cpu     386
         org     100h
@@ -347,6 +347,7 @@ load_environment_copy:
         ja      .too_large
         mov     di, env_block
         add     di, ax
+        call    check_env_closed
         mov     word [di], 0
         mov     ah, 3Eh
         int     21h
@@ -361,6 +362,25 @@ load_environment_copy:
         jmp     fail
 .too_large:
         mov     si, env_too_large_for_copy_text
+        jmp     fail
+
+; DOS copies an environment up to its closing empty entry, so a block that
+; has none would be cut short by the NULs added behind it, not handed over:
+; a harness fault.  Closed means the last NUL of an entry and the closing
+; NUL, or the closing NUL alone.
+; In: DI = the end of ENV.BIN's bytes at env_block.  Clobbers nothing.
+check_env_closed:
+        cmp     di, env_block
+        je      .open
+        cmp     byte [di - 1], 0
+        jne     .open
+        cmp     di, env_block + 1
+        je      .closed
+        cmp     byte [di - 2], 0
+        jne     .open
+.closed:
+        ret
+.open:  mov     si, env_open_for_copy_text
         jmp     fail
 
 ; For /L: ENV.BIN exactly as it stands, in a memory block of its own with
@@ -605,6 +625,7 @@ crlf            db      13, 10, 0
 unknown_option_text db  'RUNCEN: UNKNOWN OPTION', 0
 env_unreadable_text db  'RUNCEN: ENV.BIN UNREADABLE', 0
 env_too_large_for_copy_text db 'RUNCEN: ENV.BIN OVER 4 KIB NEEDS /L', 0
+env_open_for_copy_text db 'RUNCEN: ENV.BIN NOT CLOSED NEEDS /L', 0
 env_too_large_text db   'RUNCEN: ENV.BIN OVER 64 KIB', 0
 env_no_memory_text db   'RUNCEN: NO MEMORY FOR ENV.BIN', 0
 env_below_text  db      'RUNCEN: ENV.BIN BLOCK BELOW RUNCEN', 0

@@ -4,8 +4,10 @@ REM the current process with CS = DS = ES = SS and SP at FFFEh over a zero
 REM word, its direction flag and registers (clean, then dirty), and the block
 REM at its PSP:2Ch: ENV.BIN's 15 bytes (3 NULs), a NUL to the paragraph's end,
 REM the guard paragraph (7 NULs); the closing empty entry at offset 14.  The
-REM status is PROBE's 42.  Under /L, TAMPER's changes are still caught, and
-REM an unknown option is a harness fault.
+REM status is PROBE's 42.  A clean start's AX is the word 4B01h left on the
+REM child's stack (FFFFh: DOSBox finds the FCBs' drive invalid).  Under /L,
+REM TAMPER's changes are still caught, and an unknown option is a harness
+REM fault.
 KVRDRV 66 5
 REM ENV: A=1
 REM ENV: KVR DS=67
