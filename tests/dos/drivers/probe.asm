@@ -263,6 +263,8 @@ emit_decimal:
         pop     ebx
         ret
 
+; Appends the report to RESULT.TXT, creating it when there is none.
+; In: DS = CS.  Clobbers AX, BX, CX, DX.
 append_result:
         mov     ax, 3D01h
         mov     dx, result_file

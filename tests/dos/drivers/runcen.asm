@@ -517,7 +517,9 @@ read_env_file_into_block:
         jmp     fail
 
 ; ---------------------------------------------------------------------------
-; Copies the vector table and hashes the region; EAX = the region's hash.
+; Copies the vector table and hashes the region below this program.
+; In: DS = ES = CS, region_start, region_end.  Out: EAX = the hash.
+; Clobbers EBX, CX, DX, SI, DI, FS.
 snapshot:
         push    ds
         xor     si, si
@@ -526,6 +528,8 @@ snapshot:
         mov     cx, 1024
         rep     movsb
         pop     ds
+; The hash alone.  In: DS = CS, region_start, region_end.  Out: EAX.
+; Clobbers EBX, CX, DX, SI, FS.
 snapshot_hash:
         xor     eax, eax
         mov     dx, [region_start]
@@ -545,6 +549,7 @@ snapshot_hash:
 .done:  ret
 
 ; ZF set when the vector table is as copied.
+; In: ES = CS.  Clobbers CX, SI, DI.
 compare_vectors:
         push    ds
         xor     si, si
@@ -555,13 +560,16 @@ compare_vectors:
         pop     ds
         ret
 
+; SAME when ZF is set, otherwise CHANGED, and the line's end.
+; Clobbers AL, SI, DI.
 emit_same_or_changed:
         mov     si, same_text
         je      .emit
         mov     si, changed_text
 .emit:  jmp     emit
 
-; Appends the NUL-terminated text at SI to the report.
+; Appends the NUL-terminated text at SI to the report; SI ends past it.
+; In: ES = CS.  Clobbers AL, DI.
 emit:   mov     di, [report_end]
 .copy:  lodsb
         test    al, al
@@ -571,6 +579,7 @@ emit:   mov     di, [report_end]
 .done:  mov     [report_end], di
         ret
 
+; Appends AX in decimal.  In: ES = CS.  Clobbers AX, BX, CX, DX, DI.
 emit_number:
         mov     bx, 10
         xor     cx, cx
@@ -588,6 +597,8 @@ emit_number:
         mov     [report_end], di
         ret
 
+; Appends the report to RESULT.TXT, creating it when there is none.
+; In: DS = CS.  Clobbers AX, BX, CX, DX.
 append_result:
         mov     ax, 3D01h
         mov     dx, result_file
