@@ -130,8 +130,9 @@ exec_return:
 ; made the current process.  The child's terminate address (PSP:0Ah) is
 ; where DOS resumes this program after the child's 4Ch: DOSBox 0.74 copies
 ; INT 22h as it stood (already child_ended), other DOSes point it at this
-; very return address, which would end the child a second time.  So it is
-; set to child_ended here, whatever DOS put there.
+; very return address, which would bring this program back here as if the
+; child had just been loaded.  So it is set to child_ended here, whatever
+; DOS put there.
 load_and_start_child:
         mov     ax, 4B01h
         mov     dx, program
