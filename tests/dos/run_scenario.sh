@@ -6,11 +6,29 @@
 # PROGRAM_DIR holds CENSUS.COM and the test programs; they and the scenario
 # (as TEST.BAT) go onto drive C: of a new DOSBox, which runs TEST.BAT and
 # exits.  In the scenario:
-#   REM ENV: text      an entry of the environment block that RUNCEN hands
-#                      the census (printf escapes: \t is a TAB); with none,
-#                      the census gets the shell's environment
 #   REM EXPECT: line   a line that RESULT.TXT must hold, in order
 # RESULT.TXT must hold the EXPECT lines and nothing else.
+#
+# The environment block that RUNCEN hands the program it runs is ENV.BIN,
+# built from these lines in their order (texts take printf escapes: \t is a
+# TAB, \\ a backslash, \x20 a space that would otherwise end the line):
+#   REM ENV: text      one entry: the text, then its NUL
+#   REM ENVS: n text   n such entries, one after another (fillers)
+#   REM BYTES: n text  the text n times over, with no NUL between or after:
+#                      one text, which the next line's bytes continue
+#   REM NOEND          no closing empty entry; without it one NUL follows
+#                      the last line's bytes
+#   REM ENVSIZE: n     ENV.BIN must come to exactly n bytes (up to 65536),
+#                      or the scenario is in error
+# With none of them there is no ENV.BIN, and the program gets a copy of the
+# shell's environment.  RUNCEN's options say how it starts the program
+# (see drivers/runcen.asm): "RUNCEN /L CENSUS.COM" loads it with 4B01h and
+# hands it ENV.BIN as it stands, whatever its size and whether it ends;
+# /N starts it with no environment at all (PSP:2Ch = 0), /D with the
+# direction flag set and junk in the registers; plain "RUNCEN CENSUS.COM"
+# runs it with 4B00h, which copies ENV.BIN (at most 4 KiB, closed).
+#
+# CENSUS_DOS_KEEP=1 keeps the scenario's drive C: and DOSBox's log.
 set -euo pipefail
 
 scenario=$1
@@ -18,15 +36,76 @@ programs=$2
 name=$(basename "$scenario" .bat)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/census-dos-$name.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+if [ -n "${CENSUS_DOS_KEEP:-}" ]; then
+  echo "$name: kept in $work" >&2
+else
+  trap 'rm -rf "$work"' EXIT
+fi
 mkdir "$work/c"
 cp "$programs"/*.COM "$work/c/"
 sed 's/$/\r/' "$scenario" > "$work/c/TEST.BAT"
 
-{ grep '^REM ENV: ' "$scenario" || true; } | sed 's/^REM ENV: //' | while IFS= read -r entry; do
-  printf '%b\0' "$entry"
-done > "$work/c/ENV.BIN"
-[ -s "$work/c/ENV.BIN" ] || rm "$work/c/ENV.BIN"
+# Writes the file $1 $2 times over to standard output, doubling as it goes.
+repeat_file() {
+  local unit=$1 count=$2 chunk="$work/chunk"
+  cp "$unit" "$chunk"
+  while [ "$count" -gt 0 ]; do
+    if [ $((count & 1)) -eq 1 ]; then cat "$chunk"; fi
+    count=$((count >> 1))
+    [ "$count" -gt 0 ] || break
+    cat "$chunk" "$chunk" > "$chunk.next"
+    mv "$chunk.next" "$chunk"
+  done
+}
+
+scenario_error() {
+  echo "$name: $*" >&2
+  exit 1
+}
+
+# "n text" from a REM ENVS: or REM BYTES: line, into $count and $text.
+split_count() {
+  count=${1%% *}
+  text=${1#* }
+  [[ $count =~ ^[0-9]+$ && $1 == *' '* ]] || scenario_error "not \"count text\": $1"
+}
+
+# ENV.BIN from the scenario's environment lines; none when it has none.
+build_environment() {
+  local out=$1 any=0 closed=1 size= line count text
+  : > "$out"
+  while IFS= read -r line; do
+    case $line in
+      'REM ENV: '*)
+        printf '%b\0' "${line#REM ENV: }" >> "$out"; any=1 ;;
+      'REM ENVS: '*)
+        split_count "${line#REM ENVS: }"
+        printf '%b\0' "$text" > "$work/unit"
+        repeat_file "$work/unit" "$count" >> "$out"; any=1 ;;
+      'REM BYTES: '*)
+        split_count "${line#REM BYTES: }"
+        printf '%b' "$text" > "$work/unit"
+        repeat_file "$work/unit" "$count" >> "$out"; any=1 ;;
+      'REM NOEND')
+        closed=0; any=1 ;;
+      'REM ENVSIZE: '*)
+        size=${line#REM ENVSIZE: }
+        [[ $size =~ ^[0-9]+$ ]] || scenario_error "not a size: $line" ;;
+    esac
+  done < "$scenario"
+  if [ "$any" -eq 0 ]; then
+    rm "$out"
+    [ -z "$size" ] || scenario_error "REM ENVSIZE without an environment"
+    return
+  fi
+  [ "$closed" -eq 0 ] || printf '\0' >> "$out"
+  local actual
+  actual=$(stat -c %s "$out")
+  [ "$actual" -le 65536 ] || scenario_error "ENV.BIN is $actual bytes, over one segment"
+  [ -z "$size" ] || [ "$actual" -eq "$size" ] || scenario_error "ENV.BIN is $actual bytes, not the REM ENVSIZE $size"
+}
+
+build_environment "$work/c/ENV.BIN"
 { grep '^REM EXPECT: ' "$scenario" || true; } | sed 's/^REM EXPECT: //' > "$work/expected"
 
 cat > "$work/dosbox.conf" <<CONF

@@ -1,0 +1,7 @@
+@ECHO OFF
+REM A RUNCEN that cannot do what it is asked writes its fault, not a status.
+REM BYTES: 5000 A
+RUNCEN PROBE.COM
+REM EXPECT: STATUS 42
+REM EXPECT: IVT SAME
+REM EXPECT: MEMORY SAME

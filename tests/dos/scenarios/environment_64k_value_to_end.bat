@@ -1,0 +1,14 @@
+@ECHO OFF
+REM A 64 KiB block with no NUL anywhere whose first text is KVR DS=67, its
+REM value running on in dashes to the segment's end: vector 67h.
+KVRDRV 66 100
+KVRDRV 67 7
+KVRDRV 2F 33
+REM BYTES: 1 KVR DS=67
+REM BYTES: 65527 -
+REM NOEND
+REM ENVSIZE: 65536
+RUNCEN /L CENSUS.COM
+REM EXPECT: STATUS 7
+REM EXPECT: IVT SAME
+REM EXPECT: MEMORY SAME
