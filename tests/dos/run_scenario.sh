@@ -11,6 +11,11 @@
 #                      the census gets the shell's environment
 #   REM EXPECT: line   a line that RESULT.TXT must hold, in order
 # RESULT.TXT must hold the EXPECT lines and nothing else.
+#
+# PROGRAM_DIR may also hold disk images (*.IMG) for the scenario to IMGMOUNT.
+# With CENSUS_DOS_KEEP=DIR, every file drive C: holds at the end is copied
+# into DIR (made if missing) before the work folder goes, for a caller that
+# checks what the scenario wrote there (a memory dump, say).
 set -euo pipefail
 
 scenario=$1
@@ -18,9 +23,19 @@ programs=$2
 name=$(basename "$scenario" .bat)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/census-dos-$name.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+keep_files() {
+  if [ -n "${CENSUS_DOS_KEEP:-}" ]; then
+    mkdir -p "$CENSUS_DOS_KEEP"
+    cp -r "$work/c/." "$CENSUS_DOS_KEEP/"
+  fi
+  rm -rf "$work"
+}
+trap keep_files EXIT
 mkdir "$work/c"
 cp "$programs"/*.COM "$work/c/"
+for image in "$programs"/*.IMG; do
+  if [ -e "$image" ]; then cp "$image" "$work/c/"; fi
+done
 sed 's/$/\r/' "$scenario" > "$work/c/TEST.BAT"
 
 { grep '^REM ENV: ' "$scenario" || true; } | sed 's/^REM ENV: //' | while IFS= read -r entry; do
