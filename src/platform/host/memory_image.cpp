@@ -26,19 +26,20 @@ bool wait_for_input(int fd) {
 }
 
 // Reads up to `size` bytes from a descriptor opened without blocking.
-// Returns how many the source held, or -1 with `problem` set.
+// Returns how many the source held, or -1 with `problem` set.  Each read
+// waits for input first: on a FIFO whose writer has not yet opened it, a
+// read would report the end at once, where poll waits for the writer.
 ssize_t read_up_to(int fd, uint8_t* out, size_t size, const char*& problem) {
   size_t done = 0;
   while (done < size) {
+    if (!wait_for_input(fd)) {
+      problem = NOTHING_DELIVERED;
+      return -1;
+    }
     const ssize_t got = read(fd, out + done, size - done);
     if (got == 0) break;
     if (got < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (wait_for_input(fd)) continue;
-        problem = NOTHING_DELIVERED;
-        return -1;
-      }
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
       problem = strerror(errno);
       return -1;
     }
