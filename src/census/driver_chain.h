@@ -43,8 +43,11 @@
 //   void looped_back_to(FarPtr handler, uint32_t index)
 //        the last handler counted in the second round links back to
 //        `handler`, the one counted at position `index` (from 0) of it
-// The census passes NoObserver, whose empty steps compile to nothing, so its
-// reads and its cost are those of the walk alone.
+// The observer is passed by value, so an observer that keeps what it saw
+// holds it through a pointer.  The census passes NoObserver, whose empty
+// steps compile to nothing, so its reads and its cost are those of the walk
+// alone (passed by reference instead, it cost the host census two
+// instructions per handler in register pressure).
 #ifndef CENSUS_DRIVER_CHAIN_H
 #define CENSUS_DRIVER_CHAIN_H
 
@@ -83,7 +86,7 @@ struct NoObserver {
 };
 
 template <typename Memory, typename Observer = NoObserver>
-uint16_t walk_driver_chain(uint16_t number, const Memory& memory, Observer&& observer = NoObserver{});
+uint16_t walk_driver_chain(uint16_t number, const Memory& memory, Observer observer = Observer{});
 
 // --- Details -------------------------------------------------------------
 
@@ -190,7 +193,7 @@ uint16_t count_looping_chain(const Memory& memory, FarPtr first_handler, uint32_
 }  // namespace detail
 
 template <typename Memory, typename Observer>
-uint16_t walk_driver_chain(uint16_t number, const Memory& memory, Observer&& observer) {
+uint16_t walk_driver_chain(uint16_t number, const Memory& memory, Observer observer) {
   const FarPtr first_handler = memory.read_far_ptr(vector_entry_address(number));
 
   // Brent: `mark` is a handler seen earlier, moved up to the current one

@@ -55,11 +55,11 @@ namespace detail {
 
 // The first, silent walk: learns only how the chain ends.
 struct EndFinder {
-  ChainEnd end;
+  ChainEnd* end;
   void counted(FarPtr, uint8_t, uint16_t) {}
   void second_round() {}
-  void ended_at(FarPtr handler) { end = ChainEnd{false, handler, 0}; }
-  void looped_back_to(FarPtr handler, uint32_t index) { end = ChainEnd{true, handler, index}; }
+  void ended_at(FarPtr handler) { *end = ChainEnd{false, handler, 0}; }
+  void looped_back_to(FarPtr handler, uint32_t index) { *end = ChainEnd{true, handler, index}; }
 };
 
 // The listing walk: prints each counted handler of the round that makes the
@@ -124,8 +124,8 @@ void write_end(FILE* out, ReportFormat format, const Memory& memory, const Chain
 // the census total.
 template <typename Memory>
 uint16_t write_chain_report(FILE* out, ReportFormat format, uint16_t number, const Memory& memory) {
-  detail::EndFinder finder;
-  census::walk_driver_chain(number, memory, finder);
+  ChainEnd end;
+  census::walk_driver_chain(number, memory, detail::EndFinder{&end});
 
   const FarPtr entry = census::vector_entry_address(number);
   const AddressText entry_text = address_text(entry);
@@ -137,16 +137,15 @@ uint16_t write_chain_report(FILE* out, ReportFormat format, uint16_t number, con
     fputs("      #  handler    linear  units  total\n", out);
   }
 
-  detail::HandlerLister lister{out, format, !finder.end.loops};
-  const uint16_t total = census::walk_driver_chain(number, memory, lister);
+  const uint16_t total = census::walk_driver_chain(number, memory, detail::HandlerLister{out, format, !end.loops});
   const unsigned status = census::census_status(total);
 
   if (format == ReportFormat::JSON) {
     fputs("], \"end\": ", out);
-    detail::write_end(out, format, memory, finder.end);
+    detail::write_end(out, format, memory, end);
     fprintf(out, ", \"total\": %u, \"status\": %u}\n", total, status);
   } else {
-    detail::write_end(out, format, memory, finder.end);
+    detail::write_end(out, format, memory, end);
     fprintf(out, "total %u, exit status %u\n", total, status);
   }
   return total;

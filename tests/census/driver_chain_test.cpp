@@ -287,16 +287,16 @@ TEST(WalkDriverChain, ReadsOnlyTheHeaderFieldsInOrder) {
   EXPECT_EQ(header_reads(end_of_segment)[2], "5000:0000");
 }
 
-// Writes down what the walk tells its observer, one word per step.
+// Writes down what the walk tells its observer, one entry per step.
 struct EventLog {
-  std::vector<std::string> events;
+  std::vector<std::string>* events;
   void counted(FarPtr handler, uint8_t units, uint16_t total) {
-    events.push_back(text(handler) + " +" + std::to_string(units) + " =" + std::to_string(total));
+    events->push_back(text(handler) + " +" + std::to_string(units) + " =" + std::to_string(total));
   }
-  void second_round() { events.push_back("second round"); }
-  void ended_at(FarPtr handler) { events.push_back("ended at " + text(handler)); }
+  void second_round() { events->push_back("second round"); }
+  void ended_at(FarPtr handler) { events->push_back("ended at " + text(handler)); }
   void looped_back_to(FarPtr handler, uint32_t index) {
-    events.push_back("back to " + text(handler) + " #" + std::to_string(index));
+    events->push_back("back to " + text(handler) + " #" + std::to_string(index));
   }
 };
 
@@ -326,9 +326,9 @@ TEST(WalkDriverChain, TellsItsObserverEachStep) {
   for (const auto& c : cases) {
     ImageBuilder image;
     c.build(image);
-    EventLog log;
-    walk_driver_chain(0x66, AddressSpace(image.bytes()).memory(), log);
-    EXPECT_EQ(joined(log.events), c.events) << c.name;
+    std::vector<std::string> events;
+    walk_driver_chain(0x66, AddressSpace(image.bytes()).memory(), EventLog{&events});
+    EXPECT_EQ(joined(events), c.events) << c.name;
   }
 }
 
@@ -337,9 +337,9 @@ TEST(WalkDriverChain, TellsItsObserverWhereTheSecondRoundEnded) {
   ImageBuilder image;
   image.put_chain(0x66, {A, B, C}, {1, 2, 4}, A);
   AddressSpace space(image.bytes());
-  EventLog log;
-  EXPECT_EQ(walk_driver_chain(0x66, LeavingDriverMemory(space.memory(), B, 2), log), 1);
-  EXPECT_EQ(joined(log.events),
+  std::vector<std::string> events;
+  EXPECT_EQ(walk_driver_chain(0x66, LeavingDriverMemory(space.memory(), B, 2), EventLog{&events}), 1);
+  EXPECT_EQ(joined(events),
             "1A2B:0100 +1 =1, 4D3C:0200 +2 =3, 2000:0010 +4 =7, 1A2B:0100 +1 =8, 4D3C:0200 +2 =10, "
             "2000:0010 +4 =14, second round, 1A2B:0100 +1 =1, ended at 4D3C:0200");
 }
@@ -350,8 +350,8 @@ TEST(WalkDriverChain, ReadsTheSameWithAnObserver) {
   image.put_chain(0x66, {A, B, C}, {1, 2, 4}, B);
   AddressSpace space(image.bytes());
   RecordingMemory plain(space.memory()), observed(space.memory());
-  EventLog log;
-  EXPECT_EQ(walk_driver_chain(0x66, plain), walk_driver_chain(0x66, observed, log));
+  std::vector<std::string> events;
+  EXPECT_EQ(walk_driver_chain(0x66, plain), walk_driver_chain(0x66, observed, EventLog{&events}));
   EXPECT_EQ(plain.reads(), observed.reads());
 }
 

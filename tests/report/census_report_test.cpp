@@ -76,7 +76,9 @@ TEST_F(CensusReport, BadInputsGiveOneLineAndTheirStatus) {
     EXPECT_NE(outcome.err.find(c.names), std::string::npos) << where << ": " << outcome.err;
     EXPECT_EQ(outcome.err.rfind("census-report: ", 0), 0u) << where << ": " << outcome.err;
     EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << where << ": " << outcome.err;
-    if (c.status == 2) EXPECT_NE(outcome.err.find(USAGE), std::string::npos) << where << ": " << outcome.err;
+    if (c.status == 2) {
+      EXPECT_NE(outcome.err.find(USAGE), std::string::npos) << where << ": " << outcome.err;
+    }
     EXPECT_EQ(outcome.out, "") << where;
   }
 }
