@@ -15,6 +15,9 @@
 ; failed, deletes the partial file, and exits with status 1, so that no
 ; truncated dump is left to pass for a whole one.  Messages go to standard
 ; output, which COMMAND.COM can redirect (standard error it cannot).
+;
+; No C++ function does this: the host side of the dump is the reading of
+; it, platform::load_memory_image.
 
         cpu     8086
         org     100h

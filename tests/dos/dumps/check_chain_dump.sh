@@ -4,16 +4,19 @@
 # census-report lists exactly the handlers the resident drivers reported
 # (HANDLERS.TXT), in chain order.
 #
-#   check_chain_dump.sh SCENARIO.BAT PROGRAM_DIR CENSUS CENSUS_REPORT
+#   check_chain_dump.sh SCENARIO.BAT PROGRAM_DIR CENSUS CENSUS_REPORT DUMP END
+#
+# DUMP is the file the scenario's KVRDUMP wrote on drive C:; END how the
+# walk must end: "signature" or "loop" (back to the first handler).
 set -euo pipefail
 here=$(dirname "$0")
-scenario=$1 programs=$2 census=$3 report=$4
+scenario=$1 programs=$2 census=$3 report=$4 dump_name=$5 end=$6
 
 kept=$(mktemp -d "${TMPDIR:-/tmp}/census-dump.XXXXXX")
 trap 'rm -rf "$kept"' EXIT
 CENSUS_DOS_KEEP=$kept bash "$here/../run_scenario.sh" "$scenario" "$programs"
 
-dump=$kept/KVRMEM.BIN
+dump=$kept/$dump_name
 size=$(stat -c %s "$dump")
 [ "$size" -eq 1114096 ] || { echo "the dump holds $size bytes, not 1114096" >&2; exit 1; }
 
@@ -37,5 +40,10 @@ if [ "$listed" != "$expected" ]; then
   exit 1
 fi
 grep -q "\"status\": $dos_status}\$" <<<"$json" || { echo "census-report's status is not $dos_status: $json" >&2; exit 1; }
+case $end in
+  loop) end_pattern='"end": {"reason": "loop", "address": "[0-9A-F:]*", "index": 0}' ;;
+  *) end_pattern='"end": {"reason": "signature", ' ;;
+esac
+grep -q "$end_pattern" <<<"$json" || { echo "the walk does not end as $end: $json" >&2; exit 1; }
 echo "census-report lists the $(wc -l <<<"$listed") handlers the drivers reported, in chain order"
 "$report" "$dump"
