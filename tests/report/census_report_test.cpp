@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -153,14 +152,19 @@ struct JsonSummary {
 };
 
 JsonSummary summary_of(const std::string& json) {
-  static const std::regex ending(R"(, "total": (\d+), "status": (\d+)\}\n$)");
-  static const std::regex unit(R"("unit_count": (\d+))");
-  std::smatch match;
-  if (!std::regex_search(json, match, ending)) return JsonSummary{false, 0, 0, 0, 0};
-  JsonSummary summary{true, static_cast<unsigned>(std::stoul(match[1])), static_cast<unsigned>(std::stoul(match[2])), 0, 0};
-  for (auto it = std::sregex_iterator(json.begin(), json.end(), unit); it != std::sregex_iterator(); ++it) {
+  JsonSummary summary{false, 0, 0, 0, 0};
+  const size_t ending = json.rfind(", \"total\": ");
+  char close = 0;
+  if (ending == std::string::npos ||
+      sscanf(json.c_str() + ending, ", \"total\": %u, \"status\": %u%c", &summary.total, &summary.status, &close) != 3 ||
+      close != '}') {
+    return summary;
+  }
+  summary.parsed = true;
+  const std::string unit = "\"unit_count\": ";
+  for (size_t at = json.find(unit); at != std::string::npos; at = json.find(unit, at + 1)) {
     ++summary.handlers;
-    summary.unit_sum = (summary.unit_sum + static_cast<unsigned>(std::stoul((*it)[1]))) % 65536;
+    summary.unit_sum = (summary.unit_sum + static_cast<unsigned>(std::stoul(json.substr(at + unit.size())))) % 65536;
   }
   return summary;
 }
