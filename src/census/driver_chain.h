@@ -30,6 +30,24 @@
 // the `length` bytes from `at` as one block, or nullptr where they would pass
 // the end of at's segment; a header that lies whole in its segment is then
 // read straight from that block.
+//
+// A caller that needs to see the walk (the chain report) passes an
+// `Observer`, told of each step as the walk takes it:
+//   void counted(FarPtr handler, uint8_t unit_count, uint16_t total)
+//        a recognised header, added into the running total
+//   void second_round()
+//        the chain loops; the walk starts again from the first handler, and
+//        only the handlers counted from here on make the total
+//   void ended_at(FarPtr handler)
+//        the header there does not carry the signature
+//   void looped_back_to(FarPtr handler, uint32_t index)
+//        the last handler counted in the second round links back to
+//        `handler`, the one counted at position `index` (from 0) of it
+// The observer is passed by value, so an observer that keeps what it saw
+// holds it through a pointer.  The census passes NoObserver, whose empty
+// steps compile to nothing, so its reads and its cost are those of the walk
+// alone (passed by reference instead, it cost the host census two
+// instructions per handler in register pressure).
 #ifndef CENSUS_DRIVER_CHAIN_H
 #define CENSUS_DRIVER_CHAIN_H
 
@@ -60,8 +78,15 @@ constexpr FarPtr vector_entry_address(uint16_t number) {
   return make_far_ptr(entry & 0x8000u ? 0xFFFFu : 0x0000u, entry);
 }
 
-template <typename Memory>
-uint16_t walk_driver_chain(uint16_t number, const Memory& memory);
+struct NoObserver {
+  void counted(FarPtr, uint8_t, uint16_t) {}
+  void second_round() {}
+  void ended_at(FarPtr) {}
+  void looped_back_to(FarPtr, uint32_t) {}
+};
+
+template <typename Memory, typename Observer = NoObserver>
+uint16_t walk_driver_chain(uint16_t number, const Memory& memory, Observer observer = Observer{});
 
 // --- Details -------------------------------------------------------------
 
@@ -132,31 +157,43 @@ CENSUS_HOT FarPtr chain_link(const Memory& memory, Header header) {
 // leader has passed every handler once.  On memory that holds still they
 // meet within `bound` steps; the bound keeps the walk finite on memory that
 // does not, and the leader ends at the first header that no longer carries
-// the signature, as the first round would have.
-template <typename Memory>
+// the signature, as the first round would have.  The trailer's steps are
+// the position of the handler where the two meet.
+template <typename Memory, typename Observer>
 uint16_t count_looping_chain(const Memory& memory, FarPtr first_handler, uint32_t period,
-                             uint32_t bound) {
+                             uint32_t bound, Observer& observer) {
   uint16_t total = 0;
   FarPtr leader = first_handler;
   FarPtr trailer = first_handler;
+  uint32_t trailer_steps = 0;
+  observer.second_round();
   for (;;) {
     if (period != 0) {
       --period;
     } else {
-      if (trailer == leader || bound-- == 0) return total;
+      if (trailer == leader || bound-- == 0) {
+        observer.looped_back_to(leader, trailer_steps);
+        return total;
+      }
       trailer = chain_link(memory, header_at(memory, trailer));
+      ++trailer_steps;
     }
     const Header header = header_at(memory, leader);
-    if (!has_signature(memory, header)) return total;
-    total = static_cast<uint16_t>(total + unit_count(memory, header));
+    if (!has_signature(memory, header)) {
+      observer.ended_at(leader);
+      return total;
+    }
+    const uint8_t units = unit_count(memory, header);
+    total = static_cast<uint16_t>(total + units);
+    observer.counted(leader, units, total);
     leader = chain_link(memory, header);
   }
 }
 
 }  // namespace detail
 
-template <typename Memory>
-uint16_t walk_driver_chain(uint16_t number, const Memory& memory) {
+template <typename Memory, typename Observer>
+uint16_t walk_driver_chain(uint16_t number, const Memory& memory, Observer observer) {
   const FarPtr first_handler = memory.read_far_ptr(vector_entry_address(number));
 
   // Brent: `mark` is a handler seen earlier, moved up to the current one
@@ -171,11 +208,18 @@ uint16_t walk_driver_chain(uint16_t number, const Memory& memory) {
   uint16_t total = 0;
   for (;;) {
     const detail::Header header = detail::header_at(memory, handler);
-    if (!detail::has_signature(memory, header)) return total;
-    total = static_cast<uint16_t>(total + detail::unit_count(memory, header));
+    if (!detail::has_signature(memory, header)) {
+      observer.ended_at(handler);
+      return total;
+    }
+    const uint8_t units = detail::unit_count(memory, header);
+    total = static_cast<uint16_t>(total + units);
+    observer.counted(handler, units, total);
     handler = detail::chain_link(memory, header);
     ++since_mark;
-    if (handler == mark) return detail::count_looping_chain(memory, first_handler, since_mark, next_move);
+    if (handler == mark) {
+      return detail::count_looping_chain(memory, first_handler, since_mark, next_move, observer);
+    }
     if (since_mark == next_move) {
       mark = handler;
       since_mark = 0;

@@ -287,4 +287,72 @@ TEST(WalkDriverChain, ReadsOnlyTheHeaderFieldsInOrder) {
   EXPECT_EQ(header_reads(end_of_segment)[2], "5000:0000");
 }
 
+// Writes down what the walk tells its observer, one entry per step.
+struct EventLog {
+  std::vector<std::string>* events;
+  void counted(FarPtr handler, uint8_t units, uint16_t total) {
+    events->push_back(text(handler) + " +" + std::to_string(units) + " =" + std::to_string(total));
+  }
+  void second_round() { events->push_back("second round"); }
+  void ended_at(FarPtr handler) { events->push_back("ended at " + text(handler)); }
+  void looped_back_to(FarPtr handler, uint32_t index) {
+    events->push_back("back to " + text(handler) + " #" + std::to_string(index));
+  }
+};
+
+std::string joined(const std::vector<std::string>& events) {
+  std::string out;
+  for (const std::string& e : events) out += (out.empty() ? "" : ", ") + e;
+  return out;
+}
+
+// The observer sees the walk as it goes: each round's counts, the start of
+// a loop's second round, and how the walk ended.
+TEST(WalkDriverChain, TellsItsObserverEachStep) {
+  const struct {
+    const char* name;
+    std::function<void(ImageBuilder&)> build;
+    std::string events;
+  } cases[] = {
+      {"no driver", [](ImageBuilder& m) { m.set_vector(0x66, NOWHERE); }, "ended at 0C00:0040"},
+      {"A -> B -> end", [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {200, 100}, NOWHERE); },
+       "1A2B:0100 +200 =200, 4D3C:0200 +100 =300, ended at 0C00:0040"},
+      {"A -> A", [](ImageBuilder& m) { m.put_chain(0x66, {A}, {9}, A); },
+       "1A2B:0100 +9 =9, second round, 1A2B:0100 +9 =9, back to 1A2B:0100 #0"},
+      {"A -> B -> C -> B", [](ImageBuilder& m) { m.put_chain(0x66, {A, B, C}, {1, 2, 4}, B); },
+       "1A2B:0100 +1 =1, 4D3C:0200 +2 =3, 2000:0010 +4 =7, "
+       "second round, 1A2B:0100 +1 =1, 4D3C:0200 +2 =3, 2000:0010 +4 =7, back to 4D3C:0200 #1"},
+  };
+  for (const auto& c : cases) {
+    ImageBuilder image;
+    c.build(image);
+    std::vector<std::string> events;
+    walk_driver_chain(0x66, AddressSpace(image.bytes()).memory(), EventLog{&events});
+    EXPECT_EQ(joined(events), c.events) << c.name;
+  }
+}
+
+// Where a driver leaves between the rounds, the second round ends at it.
+TEST(WalkDriverChain, TellsItsObserverWhereTheSecondRoundEnded) {
+  ImageBuilder image;
+  image.put_chain(0x66, {A, B, C}, {1, 2, 4}, A);
+  AddressSpace space(image.bytes());
+  std::vector<std::string> events;
+  EXPECT_EQ(walk_driver_chain(0x66, LeavingDriverMemory(space.memory(), B, 2), EventLog{&events}), 1);
+  EXPECT_EQ(joined(events),
+            "1A2B:0100 +1 =1, 4D3C:0200 +2 =3, 2000:0010 +4 =7, 1A2B:0100 +1 =8, 4D3C:0200 +2 =10, "
+            "2000:0010 +4 =14, second round, 1A2B:0100 +1 =1, ended at 4D3C:0200");
+}
+
+// The observer changes nothing the walk reads.
+TEST(WalkDriverChain, ReadsTheSameWithAnObserver) {
+  ImageBuilder image;
+  image.put_chain(0x66, {A, B, C}, {1, 2, 4}, B);
+  AddressSpace space(image.bytes());
+  RecordingMemory plain(space.memory()), observed(space.memory());
+  std::vector<std::string> events;
+  EXPECT_EQ(walk_driver_chain(0x66, plain), walk_driver_chain(0x66, observed, EventLog{&events}));
+  EXPECT_EQ(plain.reads(), observed.reads());
+}
+
 }  // namespace

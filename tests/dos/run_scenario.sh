@@ -28,7 +28,10 @@
 # direction flag set and junk in the registers; plain "RUNCEN CENSUS.COM"
 # runs it with 4B00h, which copies ENV.BIN (at most 4 KiB, closed).
 #
-# CENSUS_DOS_KEEP=1 keeps the scenario's drive C: and DOSBox's log.
+# PROGRAM_DIR may also hold disk images (*.IMG) for the scenario to IMGMOUNT.
+# With CENSUS_DOS_KEEP=DIR, every file drive C: holds at the end is copied
+# into DIR (made if missing) before the work folder goes, for a caller that
+# checks what the scenario wrote there (a memory dump, say).
 set -euo pipefail
 
 scenario=$1
@@ -36,13 +39,19 @@ programs=$2
 name=$(basename "$scenario" .bat)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/census-dos-$name.XXXXXX")
-if [ -n "${CENSUS_DOS_KEEP:-}" ]; then
-  echo "$name: kept in $work" >&2
-else
-  trap 'rm -rf "$work"' EXIT
-fi
+keep_files() {
+  if [ -n "${CENSUS_DOS_KEEP:-}" ]; then
+    mkdir -p "$CENSUS_DOS_KEEP"
+    cp -r "$work/c/." "$CENSUS_DOS_KEEP/"
+  fi
+  rm -rf "$work"
+}
+trap keep_files EXIT
 mkdir "$work/c"
 cp "$programs"/*.COM "$work/c/"
+for image in "$programs"/*.IMG; do
+  if [ -e "$image" ]; then cp "$image" "$work/c/"; fi
+done
 sed 's/$/\r/' "$scenario" > "$work/c/TEST.BAT"
 
 # Writes the file $1 $2 times over to standard output, doubling as it goes.

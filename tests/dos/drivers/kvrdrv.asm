@@ -17,6 +17,11 @@
 ; Each header is a real handler: its entry point jumps on to the next
 ; handler through its own chain link.  The driver hooks the vector with
 ; INT 21h functions 35h and 25h and stays resident with function 31h.
+;
+; Before it stays resident it appends to HANDLERS.TXT in the current
+; directory a line "DRIVER", then "HANDLER SSSS:OOOO" for each of its
+; headers in its own chain order, so that a test can check a memory dump
+; against the addresses the drivers really got.
 
         cpu     386
         org     100h
@@ -84,6 +89,7 @@ install:
         je      .set_vector
         call    link_back
 .set_vector:
+        call    record_handlers
         push    ds
         mov     ah, 25h
         mov     al, [vector]
@@ -227,6 +233,76 @@ link_back:
         push    cs
         pop     es
         ret
+
+; Appends "DRIVER" and a "HANDLER SSSS:OOOO" line per header to
+; HANDLERS.TXT; a file that cannot be opened or written is left as it is.
+record_handlers:
+        mov     ax, 3D01h               ; open for writing
+        mov     dx, handlers_file
+        int     21h
+        jnc     .opened
+        mov     ah, 3Ch
+        xor     cx, cx
+        int     21h
+        jc      .done
+.opened:
+        mov     bx, ax
+        mov     ax, 4202h               ; to the end
+        xor     cx, cx
+        xor     dx, dx
+        int     21h
+        mov     ah, 40h
+        mov     cx, driver_line_length
+        mov     dx, driver_line
+        int     21h
+        mov     cx, [headers]
+        cmp     byte [wrap], 0
+        je      .count_known
+        mov     cx, 1
+.count_known:
+        mov     si, [first_handler]
+.next:
+        push    cx
+        mov     ax, [first_handler + 2]
+        mov     di, handler_line_segment
+        call    write_hex_word
+        mov     ax, si
+        mov     di, handler_line_offset
+        call    write_hex_word
+        mov     ah, 40h
+        mov     cx, handler_line_length
+        mov     dx, handler_line
+        int     21h
+        add     si, HEADER_SIZE
+        pop     cx
+        loop    .next
+        mov     ah, 3Eh
+        int     21h
+.done:  ret
+
+; Writes AX as four upper-case hexadecimal digits at DI.
+write_hex_word:
+        mov     cx, 4
+.digit: rol     ax, 4
+        push    ax
+        and     al, 0Fh
+        add     al, '0'
+        cmp     al, '9'
+        jbe     .put
+        add     al, 'A' - '9' - 1
+.put:   mov     [di], al
+        inc     di
+        pop     ax
+        loop    .digit
+        ret
+
+handlers_file   db      'HANDLERS.TXT', 0
+driver_line     db      'DRIVER', 13, 10
+driver_line_length equ  $ - driver_line
+handler_line    db      'HANDLER '
+handler_line_segment db '0000:'
+handler_line_offset  db '0000', 13, 10
+handler_line_length equ $ - handler_line
 
 ; ---------------------------------------------------------------------------
 ; The command line, at PSP:0081h, CR-terminated.  CF set when it is unusable.

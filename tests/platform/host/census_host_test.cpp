@@ -1,18 +1,12 @@
 // The host census executable, run as a process with its own environment.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
 #include "tools/image/image_builder.h"
 
 namespace {
@@ -20,64 +14,16 @@ namespace {
 using census::make_far_ptr;
 using census_image::ImageBuilder;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using census_test::Outcome;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-class CensusHost : public ::testing::Test {
+class CensusHost : public census_test::ScratchFolder {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/census_host_test.XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-  }
-  void TearDown() override {
-    const std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
-  }
-
   std::string write_image(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-    return path;
+    return write_file(name, bytes);
   }
-
   Outcome run(const std::vector<std::string>& environment, const std::vector<std::string>& arguments = {}) {
-    std::vector<std::string> argv_text = {CENSUS_EXECUTABLE};
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv, envp;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text = environment;
-    for (std::string& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0);
-    int wstatus = 0;
-    EXPECT_EQ(waitpid(pid, &wstatus, 0), pid);
-    EXPECT_TRUE(WIFEXITED(wstatus));
-    return Outcome{WEXITSTATUS(wstatus), slurp(out), slurp(err)};
+    return run_program(CENSUS_EXECUTABLE, arguments, environment);
   }
-
-  std::string dir_;
 };
 
 ImageBuilder typical_image() {

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# KVRDUMP's failures for real under DOSBox: a floppy too small for the dump
+# (a short write: disk full), a folder that does not exist (create fails).
+#
+#   check_dump_failures.sh SCENARIO.BAT PROGRAM_DIR
+set -euo pipefail
+here=$(dirname "$0")
+scenario=$1 programs=$2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/census-dump-failures.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/programs" "$work/kept"
+cp "$programs"/*.COM "$work/programs/"
+bash "$here/make_floppy.sh" "$work/programs/FLOPPY.IMG"
+CENSUS_DOS_KEEP=$work/kept bash "$here/../run_scenario.sh" "$scenario" "$work/programs"
+
+# The floppy holds no file at all once KVRDUMP is done: its root directory
+# (sectors 7 to 13) is empty again, every entry free or deleted.
+root_entries=$(dd if="$work/kept/FLOPPY.IMG" bs=512 skip=7 count=7 status=none | od -An -v -tx1 -w32 |
+  awk '{ print $1 }' | grep -cv '^\(00\|e5\)$' || true)
+[ "$root_entries" -eq 0 ] || { echo "the floppy's root directory holds $root_entries entries" >&2; exit 1; }
+size=$(stat -c %s "$work/kept/OTHER.BIN")
+[ "$size" -eq 1114096 ] || { echo "OTHER.BIN holds $size bytes, not 1114096" >&2; exit 1; }

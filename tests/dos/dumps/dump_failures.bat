@@ -1,0 +1,18 @@
+@ECHO OFF
+REM A 720 KiB floppy holds too little for a dump: the partial file goes.
+IMGMOUNT A C:\FLOPPY.IMG -t floppy > NUL
+KVRDUMP A:\KVRMEM.BIN >> RESULT.TXT
+IF ERRORLEVEL 1 ECHO STATUS 1 >> RESULT.TXT
+IF EXIST A:\KVRMEM.BIN ECHO PARTIAL DUMP LEFT >> RESULT.TXT
+REM A folder that does not exist: nothing can be created.
+KVRDUMP C:\NO\SUCH\DUMP.BIN >> RESULT.TXT
+IF ERRORLEVEL 1 ECHO STATUS 1 >> RESULT.TXT
+REM A name of its own, with blanks around it.
+KVRDUMP    OTHER.BIN   >> RESULT.TXT
+IF NOT ERRORLEVEL 1 ECHO STATUS 0 >> RESULT.TXT
+REM EXPECT: A:\KVRMEM.BIN: disk full; the partial file is deleted
+REM EXPECT: STATUS 1
+REM EXPECT: C:\NO\SUCH\DUMP.BIN: cannot create the file
+REM EXPECT: STATUS 1
+REM EXPECT: OTHER.BIN: 1114096 bytes
+REM EXPECT: STATUS 0

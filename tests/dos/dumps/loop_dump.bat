@@ -1,0 +1,10 @@
+@ECHO OFF
+REM One driver, then two headers whose chain links back to their first: 3 + 2 x 5, a loop.
+KVRDRV 66 3
+KVRDRV 66 5 N2 B
+RUNCEN CENSUS.COM
+KVRDUMP LOOP.BIN >> RESULT.TXT
+REM EXPECT: STATUS 13
+REM EXPECT: IVT SAME
+REM EXPECT: MEMORY SAME
+REM EXPECT: LOOP.BIN: 1114096 bytes

@@ -1,0 +1,156 @@
+// Where a memory image comes from, for both host programs that read one
+// (the census and census-report share the reading): files, FIFOs, pipes,
+// standard input; and what they say when KVR_MEMORY_IMAGE names nothing.
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tools/image/image_builder.h"
+
+namespace {
+
+using census::make_far_ptr;
+using census_test::Outcome;
+
+struct Program {
+  const char* name;
+  const char* path;
+  int unreadable;  // the status for an image that cannot be read
+  int not_named;   // the status when KVR_MEMORY_IMAGE names nothing
+  bool printed(const Outcome& outcome) const {
+    // the census's status is the total's low byte; the report prints it
+    return path == std::string(CENSUS_EXECUTABLE) ? outcome.status == 44
+                                                  : outcome.status == 0 &&
+                                                        outcome.out.find("total 300, exit status 44") !=
+                                                            std::string::npos;
+  }
+};
+
+const Program PROGRAMS[] = {
+    {"census", CENSUS_EXECUTABLE, 121, 120},
+    {"census-report", CENSUS_REPORT_EXECUTABLE, 1, 1},
+};
+
+class ImageSource : public census_test::ScratchFolder {
+ protected:
+  void SetUp() override {
+    ScratchFolder::SetUp();
+    census_image::ImageBuilder image;
+    image.put_chain(0x66, {make_far_ptr(0x1A2B, 0x0100), make_far_ptr(0x4D3C, 0x0200)}, {200, 100},
+                    make_far_ptr(0x0C00, 0x0040));
+    bytes_ = image.bytes();
+    image_ = write_file("typical.img", bytes_);
+  }
+
+  std::string fifo(const std::string& name) {
+    const std::string path = dir_ + "/" + name;
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+    return path;
+  }
+
+  std::vector<uint8_t> bytes_;
+  std::string image_;
+};
+
+// Opens the FIFO for writing once a reader has it open (for at most 20 s),
+// after `delay`, and writes the whole image into it.
+void write_into_fifo(const std::string& fifo, const std::vector<uint8_t>& bytes, std::chrono::milliseconds delay) {
+  std::this_thread::sleep_for(delay);
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 2000; ++tries) {
+    fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (fd < 0) return;
+  fcntl(fd, F_SETFL, 0);  // blocking writes from here on
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote <= 0) break;
+    done += static_cast<size_t>(wrote);
+  }
+  close(fd);
+}
+
+TEST_F(ImageSource, AFifoThatNoProcessWritesEndsAsUnreadable) {
+  for (const Program& program : PROGRAMS) {
+    const std::string path = fifo(std::string(program.name) + ".fifo");
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = run_program(program.path, {}, {"KVR_MEMORY_IMAGE=" + path});
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(outcome.status, program.unreadable) << program.name;
+    EXPECT_NE(outcome.err.find(path), std::string::npos) << program.name << ": " << outcome.err;
+    EXPECT_NE(outcome.err.find("nothing to read"), std::string::npos) << program.name << ": " << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << program.name << ": " << outcome.err;
+    EXPECT_LT(seconds.count(), 30) << program.name;
+  }
+}
+
+TEST_F(ImageSource, AFifoWithAWriterDeliversTheImage) {
+  const std::chrono::milliseconds delays[] = {std::chrono::milliseconds(0), std::chrono::milliseconds(700)};
+  for (const Program& program : PROGRAMS) {
+    for (const auto delay : delays) {
+      const std::string path = fifo(std::string(program.name) + std::to_string(delay.count()) + ".fifo");
+      std::thread writer(write_into_fifo, path, bytes_, delay);
+      const Outcome outcome = run_program(program.path, {}, {"KVR_MEMORY_IMAGE=" + path});
+      writer.join();
+      EXPECT_TRUE(program.printed(outcome))
+          << program.name << ", writer after " << delay.count() << " ms: status " << outcome.status << ", "
+          << outcome.err;
+    }
+  }
+}
+
+TEST_F(ImageSource, StandardInputPipesAndProcessSubstitutionDeliverTheImage) {
+  for (const Program& program : PROGRAMS) {
+    const std::string quoted_program = std::string("'") + program.path + "'";
+    const struct {
+      const char* how;
+      Outcome outcome;
+    } cases[] = {
+        {"/dev/stdin from the file", run_program(program.path, {}, {"KVR_MEMORY_IMAGE=/dev/stdin"}, image_)},
+        {"/dev/stdin from a pipe",
+         run_program("/bin/bash", {"-c", "cat '" + image_ + "' | KVR_MEMORY_IMAGE=/dev/stdin " + quoted_program},
+                     {})},
+        {"process substitution",
+         run_program("/bin/bash", {"-c", "KVR_MEMORY_IMAGE=<(cat '" + image_ + "') " + quoted_program}, {})},
+    };
+    for (const auto& c : cases) {
+      EXPECT_TRUE(program.printed(c.outcome))
+          << program.name << ", " << c.how << ": status " << c.outcome.status << ", " << c.outcome.err;
+    }
+  }
+}
+
+// Set but empty is not "not set": each message says which.
+TEST_F(ImageSource, AnEmptyOrMissingVariableIsNamedForWhatItIs) {
+  const struct {
+    std::vector<std::string> environment;
+    const char* says;
+    const char* never_says;
+  } cases[] = {
+      {{"KVR_MEMORY_IMAGE="}, "empty", "not set"},
+      {{}, "not set", "empty"},
+  };
+  for (const Program& program : PROGRAMS) {
+    for (const auto& c : cases) {
+      const Outcome outcome = run_program(program.path, {}, c.environment);
+      const std::string where = std::string(program.name) + (c.environment.empty() ? " (unset)" : " (empty)");
+      EXPECT_EQ(outcome.status, program.not_named) << where;
+      EXPECT_NE(outcome.err.find("KVR_MEMORY_IMAGE"), std::string::npos) << where << ": " << outcome.err;
+      EXPECT_NE(outcome.err.find(c.says), std::string::npos) << where << ": " << outcome.err;
+      EXPECT_EQ(outcome.err.find(c.never_says), std::string::npos) << where << ": " << outcome.err;
+      EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << where << ": " << outcome.err;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The chain report's text and JSON, written in process over built images
+// and over a synthetic memory far larger than any image.
+#include "report/chain_report.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "census/driver_chain.h"
+#include "tools/image/image_builder.h"
+
+namespace {
+
+using census::FarPtr;
+using census::make_far_ptr;
+using census_image::AddressSpace;
+using census_image::ImageBuilder;
+using census_report::ReportFormat;
+using census_report::write_chain_report;
+
+// Every operator new in this program is counted, so a test can tell that
+// the listing allocates nothing per handler.
+size_t allocations = 0;
+
+}  // namespace
+
+void* operator new(size_t size) {
+  ++allocations;
+  if (void* p = malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+
+namespace {
+
+template <typename Memory>
+std::string report_of(const Memory& memory, ReportFormat format, uint16_t number = 0x66) {
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* out = open_memstream(&text, &length);
+  write_chain_report(out, format, number, memory);
+  fclose(out);
+  std::string report(text, length);
+  free(text);
+  return report;
+}
+
+std::string report_of(const ImageBuilder& image, ReportFormat format, uint16_t number = 0x66) {
+  AddressSpace space(image.bytes());
+  return report_of(space.memory(), format, number);
+}
+
+const FarPtr A = make_far_ptr(0x1A2B, 0x0100);
+const FarPtr B = make_far_ptr(0x4D3C, 0x0200);
+const FarPtr C = make_far_ptr(0x2000, 0x0010);
+const FarPtr NOWHERE = make_far_ptr(0x0C00, 0x0040);
+
+TEST(ChainReport, TextListsEachCountedHandlerThenTheEnd) {
+  ImageBuilder image;
+  image.put_chain(0x66, {A, B}, {200, 100}, NOWHERE).put_bytes(census::plus(NOWHERE, 14), "KVR DRIVEr");
+  EXPECT_EQ(report_of(image, ReportFormat::TEXT),
+            "vector 66h: entry 0000:0198 holds 1A2B:0100\n"
+            "      #  handler    linear  units  total\n"
+            "      0  1A2B:0100  01A3B0    200    200\n"
+            "      1  4D3C:0200  04D5C0    100    300\n"
+            "end: 0C00:0040 does not carry the signature: 4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" "
+            "is not \"KVR DRIVER\"\n"
+            "total 300, exit status 44\n");
+}
+
+TEST(ChainReport, TextNamesTheHandlerALoopLinksBackTo) {
+  ImageBuilder image;
+  image.put_chain(0x67, {A, B, C}, {1, 2, 4}, B);
+  EXPECT_EQ(report_of(image, ReportFormat::TEXT, 0x67),
+            "vector 67h: entry 0000:019C holds 1A2B:0100\n"
+            "      #  handler    linear  units  total\n"
+            "      0  1A2B:0100  01A3B0      1      1\n"
+            "      1  4D3C:0200  04D5C0      2      3\n"
+            "      2  2000:0010  020010      4      7\n"
+            "end: the last handler links back to handler 1 at 4D3C:0200 (a loop)\n"
+            "total 7, exit status 7\n");
+}
+
+TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
+  const struct {
+    const char* name;
+    uint16_t number;
+    std::function<void(ImageBuilder&)> build;
+    std::string json;
+  } cases[] = {
+      {"typical run", 0x66, [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {200, 100}, NOWHERE); },
+       R"({"vector": 102, "entry": "0000:0198", "handlers": [{"address": "1A2B:0100", "linear": 107440, )"
+       R"("unit_count": 200, "total": 200}, {"address": "4D3C:0200", "linear": 316864, "unit_count": 100, )"
+       R"("total": 300}], "end": {"reason": "signature", "address": "0C00:0040", "bytes": )"
+       R"("00000000000000000000"}, "total": 300, "status": 44})"},
+      {"never hooked", 0x66, [](ImageBuilder&) {},
+       R"({"vector": 102, "entry": "0000:0198", "handlers": [], "end": {"reason": "signature", )"
+       R"("address": "0000:0000", "bytes": "00000000000000000000"}, "total": 0, "status": 0})"},
+      {"a loop back to the second", 0x66, [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {5, 7}, B); },
+       R"({"vector": 102, "entry": "0000:0198", "handlers": [{"address": "1A2B:0100", "linear": 107440, )"
+       R"("unit_count": 5, "total": 5}, {"address": "4D3C:0200", "linear": 316864, "unit_count": 7, )"
+       R"("total": 12}], "end": {"reason": "loop", "address": "4D3C:0200", "index": 1}, "total": 12, "status": 12})"},
+      {"entry in segment FFFF, header across the segment's end, bytes in lower-case hex", 0x2000,
+       [](ImageBuilder& m) {
+         m.put_chain(0x2000, {make_far_ptr(0xFFFF, 0xFFF0)}, {255}, C).put_bytes(census::plus(C, 14), "\xAB\xCDkvr driv");
+       },
+       R"({"vector": 8192, "entry": "FFFF:8000", "handlers": [{"address": "FFFF:FFF0", "linear": 1114080, )"
+       R"("unit_count": 255, "total": 255}], "end": {"reason": "signature", "address": "2000:0010", "bytes": )"
+       R"("abcd6b76722064726976"}, "total": 255, "status": 255})"},
+  };
+  for (const auto& c : cases) {
+    ImageBuilder image(0x110000);
+    c.build(image);
+    EXPECT_EQ(report_of(image, ReportFormat::JSON, c.number), c.json + "\n") << c.name;
+  }
+}
+
+// A chain of 100,000 handlers, more than an image can hold: handler i at
+// segment 1000h + i / 256, offset (i mod 256) * 100h, each of 1 unit, the
+// last linking to `last_link` (FFFF:0000, where nothing is, or back into
+// the chain).  Every other byte reads 0.
+class SyntheticChain {
+ public:
+  static constexpr uint32_t HANDLERS = 100000;
+  explicit SyntheticChain(FarPtr last_link) : last_link_(last_link) {}
+
+  static FarPtr handler(uint32_t i) {
+    return make_far_ptr(static_cast<uint16_t>(0x1000 + i / 256), static_cast<uint16_t>((i % 256) * 0x100));
+  }
+
+  uint8_t read_byte(FarPtr at) const {
+    if (at.segment == 0 && at.offset >= 0x198 && at.offset < 0x19C) return field_byte(handler(0), at.offset - 0x198);
+    const uint32_t i = static_cast<uint32_t>(at.segment - 0x1000) * 256 + at.offset / 0x100;
+    if (at.segment < 0x1000 || i >= HANDLERS) return 0;
+    const uint16_t k = at.offset % 0x100;
+    if (k >= census::LINK_OFFSET && k < census::LINK_OFFSET + 4) {
+      return field_byte(i + 1 < HANDLERS ? handler(i + 1) : last_link_, k - census::LINK_OFFSET);
+    }
+    if (k == census::COUNT_OFFSET) return 1;
+    if (k >= census::SIGNATURE_OFFSET && k < census::HEADER_LENGTH) {
+      return static_cast<uint8_t>(census::DRIVER_SIGNATURE[k - census::SIGNATURE_OFFSET]);
+    }
+    return 0;
+  }
+  uint16_t read_word(FarPtr at) const {
+    return static_cast<uint16_t>(read_byte(at) | read_byte(census::plus(at, 1)) << 8);
+  }
+  FarPtr read_far_ptr(FarPtr at) const { return FarPtr{read_word(at), read_word(census::plus(at, 2))}; }
+  void read_bytes(FarPtr at, uint16_t count, uint8_t* out) const {
+    for (uint16_t i = 0; i < count; ++i) out[i] = read_byte(census::plus(at, i));
+  }
+
+ private:
+  static uint8_t field_byte(FarPtr value, unsigned k) {
+    const uint16_t word = k < 2 ? value.offset : value.segment;
+    return static_cast<uint8_t>(k % 2 == 0 ? word : word >> 8);
+  }
+  FarPtr last_link_;
+};
+
+long peak_kilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The listing streams: 100,000 handlers go out with no allocation and no
+// growth of the process, whether the chain ends or loops.
+TEST(ChainReport, ListsAHundredThousandHandlersInConstantMemory) {
+  const struct {
+    const char* name;
+    FarPtr last_link;
+    const char* end;
+  } cases[] = {
+      {"ends", make_far_ptr(0xFFFF, 0x0000), "end: FFFF:0000 does not carry the signature"},
+      {"loops", SyntheticChain::handler(50000), "end: the last handler links back to handler 50000 at 10C3:5000"},
+  };
+  for (const auto& c : cases) {
+    FILE* out = tmpfile();
+    ASSERT_NE(out, nullptr);
+    fputc('x', out);  // stdio takes its buffer now, not during the listing
+    fflush(out);
+    rewind(out);
+    ASSERT_EQ(ftruncate(fileno(out), 0), 0);
+    const size_t allocations_before = allocations;
+    const long peak_before = peak_kilobytes();
+    const uint16_t total = write_chain_report(out, ReportFormat::TEXT, 0x66, SyntheticChain(c.last_link));
+    EXPECT_EQ(allocations, allocations_before) << c.name;
+    EXPECT_LT(peak_kilobytes() - peak_before, 256) << c.name;
+    EXPECT_EQ(total, SyntheticChain::HANDLERS % 65536) << c.name;
+
+    // Read back line by line, keeping only the last two.
+    fflush(out);
+    rewind(out);
+    char line[256], previous[256] = "", before_previous[256] = "";
+    size_t lines = 0;
+    while (fgets(line, sizeof line, out) != nullptr) {
+      snprintf(before_previous, sizeof before_previous, "%s", previous);
+      snprintf(previous, sizeof previous, "%s", line);
+      ++lines;
+    }
+    fclose(out);
+    EXPECT_EQ(lines, 2 + SyntheticChain::HANDLERS + 2) << c.name;
+    EXPECT_EQ(std::string(before_previous).rfind(c.end, 0), 0u) << c.name << ": " << before_previous;
+    EXPECT_STREQ(previous, "total 34464, exit status 160\n") << c.name;
+  }
+}
+
+}  // namespace
