@@ -1,7 +1,8 @@
 // CENSUS.COM against the C++ census on random machines (random_machine.h),
 // in shards that CTest runs side by side.  EMU8086_SEED (decimal or 0x...)
-// starts the set elsewhere; every failure prints the machine's own seed,
-// which EMU8086_MACHINE_SEED runs alone.
+// starts the set elsewhere; every failure prints the set's seed, the shard
+// and the machine, so that the same EMU8086_SEED and the shard's name as
+// the GoogleTest filter repeat it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -33,8 +34,7 @@ std::string failure_of(uint64_t seed) {
   const emu8086::RandomMachine machine = emu8086::random_machine(seed);
   const emu8086::Comparison comparison = emu8086::compare_with_core(emu8086::census_com(), machine.setup);
   if (comparison.failure.empty()) return "";
-  return comparison.failure + "\n  machine seed " + hex(seed) + " (EMU8086_MACHINE_SEED=" + hex(seed) + "): " +
-         machine.description;
+  return comparison.failure + "\n  machine seed " + hex(seed) + ": " + machine.description;
 }
 
 class CensusComRandom : public testing::TestWithParam<int> {};
@@ -47,16 +47,11 @@ TEST_P(CensusComRandom, AgreesWithTheCore) {
     const std::string failure = failure_of(emu8086::machine_seed(base, index));
     if (failure.empty()) continue;
     ++failures;
-    ADD_FAILURE() << "set seed " << hex(base) << " (EMU8086_SEED), machine " << index << ": " << failure;
+    ADD_FAILURE() << "EMU8086_SEED=" << hex(base) << ", shard " << GetParam() << ", machine " << index << ": "
+                  << failure;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, CensusComRandom, testing::Range(0, SHARDS));
-
-TEST(CensusComRandomMachine, OneMachineFromItsSeed) {
-  if (!getenv("EMU8086_MACHINE_SEED")) GTEST_SKIP() << "EMU8086_MACHINE_SEED names no machine";
-  const uint64_t seed = seed_from_environment("EMU8086_MACHINE_SEED", 0);
-  EXPECT_EQ(failure_of(seed), "");
-}
 
 }  // namespace

@@ -50,7 +50,9 @@ MachineSetup with_environment(EnvironmentBlock block) {
 // The entry's text, cut at the segment's end when it is longer: such a block
 // has no terminator, and offset FFFFh ends the lookup.
 EnvironmentBlock value_block(const std::string& value) {
-  std::vector<uint8_t> bytes = EnvironmentBlock::from_entries({"KVR DS=" + value}).bytes;
+  const std::string entry = "KVR DS=" + value;
+  std::vector<uint8_t> bytes(entry.begin(), entry.end());
+  bytes.insert(bytes.end(), {0, 0});
   if (bytes.size() > emu8086::SEGMENT_SIZE) bytes.resize(emu8086::SEGMENT_SIZE);
   return EnvironmentBlock::from_bytes(bytes);
 }

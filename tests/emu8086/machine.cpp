@@ -13,7 +13,6 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <random>
 #include <stdexcept>
 
 namespace emu8086 {
@@ -64,6 +63,27 @@ constexpr uint32_t ARITHMETIC_FLAGS =
 constexpr uint32_t VECTOR_TABLE_SIZE = 0x400;
 constexpr uint64_t NEVER_REACHED = 0x10FFFF;  // past FFFF:FFFF, so no instruction starts there
 constexpr size_t LONGEST_INSTRUCTION = 15;
+
+// Junk for memory and registers: cheap, and the same for the same seed.
+class Junk {
+ public:
+  explicit Junk(uint64_t seed) : state_(seed) {}
+  uint64_t next() {  // xorshift64*
+    state_ ^= state_ >> 12;
+    state_ ^= state_ << 25;
+    state_ ^= state_ >> 27;
+    return state_ * 0x2545F4914F6CDD1Dull;
+  }
+  void fill(uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; i += 8) {
+      const uint64_t value = next();
+      memcpy(bytes + i, &value, count - i < 8 ? count - i : 8);
+    }
+  }
+
+ private:
+  uint64_t state_;
+};
 
 std::string hex_bytes(const uint8_t* bytes, size_t count) {
   std::string out;
@@ -254,13 +274,15 @@ class Machine {
     if (program.size() > LARGEST_PROGRAM) throw std::invalid_argument("program too large for a .COM");
     if (setup.memory.size() != MEGABYTE) throw std::invalid_argument("the memory image must be 1 MiB");
     std::copy(setup.memory.begin(), setup.memory.end(), space_.begin());
-    std::mt19937_64 junk(setup.junk_seed);
+    Junk junk(setup.junk_seed | 1);  // xorshift needs a state that is not 0
     lay_out_environment(setup.environment, junk);
     lay_out_program(program, setup.environment.present, junk);
     open_unicorn();
     set_registers(junk);
     vector_table_.assign(space_.begin(), space_.begin() + VECTOR_TABLE_SIZE);
-    result_.memory_at_start = space_;
+    // Only the program's own segment may change; the rest is kept by the
+    // write hook's refusals.
+    program_segment_at_start_.assign(space_.begin() + PROGRAM_AREA, space_.begin() + PROGRAM_AREA + SEGMENT_SIZE);
   }
 
   ~Machine() {
@@ -279,19 +301,22 @@ class Machine {
       fail("the interrupt vector table changed");
     }
     if (!result_.fault.empty()) result_.exited = false;
+    result_.memory_at_start = std::move(space_);
+    std::copy(program_segment_at_start_.begin(), program_segment_at_start_.end(),
+              result_.memory_at_start.begin() + PROGRAM_AREA);
     return std::move(result_);
   }
 
  private:
-  void lay_out_environment(const EnvironmentBlock& block, std::mt19937_64& junk) {
+  void lay_out_environment(const EnvironmentBlock& block, Junk& junk) {
     uint8_t* segment = &space_[HARNESS_AREA];
-    for (uint32_t i = 0; i < SEGMENT_SIZE; ++i) segment[i] = static_cast<uint8_t>(junk());
+    junk.fill(segment, SEGMENT_SIZE);
     if (block.present) std::copy(block.bytes.begin(), block.bytes.end(), segment);
   }
 
-  void lay_out_program(const std::vector<uint8_t>& program, bool environment_present, std::mt19937_64& junk) {
+  void lay_out_program(const std::vector<uint8_t>& program, bool environment_present, Junk& junk) {
     uint8_t* segment = &space_[PROGRAM_AREA];
-    for (uint32_t i = 0; i < SEGMENT_SIZE; ++i) segment[i] = static_cast<uint8_t>(junk());
+    junk.fill(segment, SEGMENT_SIZE);
     const uint16_t environment = environment_present ? ENVIRONMENT_SEGMENT : 0;
     segment[0x00] = 0xCD;  // INT 20h
     segment[0x01] = 0x20;
@@ -325,15 +350,15 @@ class Machine {
           "invalid instruction hook");
   }
 
-  void set_registers(std::mt19937_64& junk) {
+  void set_registers(Junk& junk) {
     const int segments[] = {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS};
     for (int reg : segments) write_register(reg, PROGRAM_SEGMENT);
     const int junk_registers[] = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,
                                   UC_X86_REG_SI, UC_X86_REG_DI, UC_X86_REG_BP};
-    for (int reg : junk_registers) write_register(reg, static_cast<uint16_t>(junk()));
+    for (int reg : junk_registers) write_register(reg, static_cast<uint16_t>(junk.next()));
     write_register(UC_X86_REG_SP, 0xFFFE);
     write_register(UC_X86_REG_IP, 0x100);
-    const uint32_t flags = (static_cast<uint32_t>(junk()) & ARITHMETIC_FLAGS) | FLAG_ALWAYS_ONE |
+    const uint32_t flags = (static_cast<uint32_t>(junk.next()) & ARITHMETIC_FLAGS) | FLAG_ALWAYS_ONE |
                            FLAG_INTERRUPT | FLAG_DIRECTION;
     check(uc_reg_write(uc_, UC_X86_REG_EFLAGS, &flags), "EFLAGS");
   }
@@ -477,6 +502,7 @@ class Machine {
   Decoder decoder_;
   std::map<uint32_t, Decoded> cache_;
   std::vector<uint8_t> vector_table_;
+  std::vector<uint8_t> program_segment_at_start_;
   uint16_t last_cs_ = PROGRAM_SEGMENT;
   uint16_t last_ip_ = 0x100;
   RunResult result_;

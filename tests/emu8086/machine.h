@@ -79,7 +79,8 @@ struct RunResult {
   uint8_t status = 0;   // AL at the exit
   uint64_t instructions = 0;
   std::string fault;    // what went wrong, and where; empty when exited
-  // The megabyte as the program found it at its first instruction.
+  // The megabyte as the program found it at its first instruction (after a
+  // fault, a refused write outside the program's segment may show in it).
   std::vector<uint8_t> memory_at_start;
 };
 
