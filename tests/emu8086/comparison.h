@@ -6,6 +6,11 @@
 // block through platform::EnvironmentBlock, whose segment it takes from
 // PSP:2Ch (0: no block).  The two agree when the program exited cleanly with
 // the core's status.
+//
+// A chain may lead into the program's own segment, whose stack and data the
+// program changes as it runs; where the statuses differ and the core's walk
+// read such a byte, the machine proves nothing either way, and the
+// comparison says so (overlaps_program_writes) instead of blaming either.
 #ifndef CENSUS_TESTS_EMU8086_COMPARISON_H
 #define CENSUS_TESTS_EMU8086_COMPARISON_H
 
@@ -21,6 +26,7 @@ namespace emu8086 {
 struct Comparison {
   RunResult run;
   uint8_t core_status = 0;
+  bool overlaps_program_writes = false;
   std::string failure;  // the fault or the mismatch; empty when they agree
 };
 

@@ -301,6 +301,7 @@ class Machine {
       fail("the interrupt vector table changed");
     }
     if (!result_.fault.empty()) result_.exited = false;
+    result_.program_segment_at_exit.assign(space_.begin() + PROGRAM_AREA, space_.begin() + PROGRAM_AREA + SEGMENT_SIZE);
     result_.memory_at_start = std::move(space_);
     std::copy(program_segment_at_start_.begin(), program_segment_at_start_.end(),
               result_.memory_at_start.begin() + PROGRAM_AREA);

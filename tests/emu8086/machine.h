@@ -82,6 +82,8 @@ struct RunResult {
   // The megabyte as the program found it at its first instruction (after a
   // fault, a refused write outside the program's segment may show in it).
   std::vector<uint8_t> memory_at_start;
+  // The program's own segment (PSP and all) as the program left it.
+  std::vector<uint8_t> program_segment_at_exit;
 };
 
 std::vector<uint8_t> read_program(const std::string& path);
