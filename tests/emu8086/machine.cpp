@@ -233,7 +233,7 @@ class Decoder {
     cs_insn* insn = nullptr;
     const size_t count = cs_disasm(handle_, window, LONGEST_INSTRUCTION, ip, 1, &insn);
     if (count == 0) {
-      out.bytes.assign(window, window + at + 1);
+      out.bytes.assign(window, window + at + (has_modrm(op) ? 2 : 1));
       out.text = "(capstone decodes no instruction)";
       if (!out.refusal) out.refusal = "undecodable instruction";
       return out;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,70 @@ TEST(Machine, StartsTheProgramAsDosStartsACom) {
     EXPECT_TRUE(run.exited) << c.probe << ": " << run.fault;
     EXPECT_EQ(run.status, c.status) << c.probe;
   }
+}
+
+// The probe's last word names the byte it exits with.
+std::vector<uint8_t> reading(const std::string& name, uint16_t offset) {
+  std::vector<uint8_t> program = probe(name);
+  program[program.size() - 2] = static_cast<uint8_t>(offset);
+  program[program.size() - 1] = static_cast<uint8_t>(offset >> 8);
+  return program;
+}
+
+uint8_t byte_read(const std::string& name, uint16_t offset, const MachineSetup& setup) {
+  const RunResult run = emu8086::run_program(reading(name, offset), setup);
+  EXPECT_TRUE(run.exited) << name << " at " << offset << ": " << run.fault;
+  return run.status;
+}
+
+TEST(Machine, BuildsThePsp) {
+  MachineSetup with_block;
+  with_block.environment = emu8086::EnvironmentBlock::from_entries({"A=1"});
+  MachineSetup without_block;
+  const struct {
+    uint16_t offset;
+    uint8_t with_block;
+    uint8_t without_block;
+  } cases[] = {
+      {0x00, 0xCD, 0xCD}, {0x01, 0x20, 0x20},  // INT 20h
+      {0x02, 0x00, 0x00}, {0x03, 0xA0, 0xA0},  // the top of memory, A000h
+      {0x2C, 0x00, 0x00}, {0x2D, 0x80, 0x00},  // the environment's segment, or 0
+      {0x80, 0x00, 0x00}, {0x81, 0x0D, 0x0D},  // an empty command tail
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(byte_read("psp_byte", c.offset, with_block), c.with_block) << "PSP:" << std::hex << c.offset;
+    EXPECT_EQ(byte_read("psp_byte", c.offset, without_block), c.without_block) << "PSP:" << std::hex << c.offset;
+  }
+}
+
+TEST(Machine, LaysOutTheEnvironmentBlock) {
+  MachineSetup entries;
+  entries.environment = emu8086::EnvironmentBlock::from_entries({"A=1", "KVR DS=67"});
+  EXPECT_EQ(byte_read("environment_byte", 0, entries), 'A');
+  EXPECT_EQ(byte_read("environment_byte", 3, entries), 0);
+  EXPECT_EQ(byte_read("environment_byte", 4, entries), 'K');
+  EXPECT_EQ(byte_read("environment_byte", 13, entries), 0);
+  EXPECT_EQ(byte_read("environment_byte", 14, entries), 0) << "the empty entry that ends the list";
+
+  MachineSetup full;
+  std::vector<uint8_t> bytes(0x10000, 'A');
+  bytes[0xFFFF] = 'Z';
+  full.environment = emu8086::EnvironmentBlock::from_bytes(bytes);
+  EXPECT_EQ(byte_read("environment_byte", 0, full), 'A');
+  EXPECT_EQ(byte_read("environment_byte", 0xFFFF, full), 'Z') << "a block of 64 KiB with no terminator";
+}
+
+TEST(Machine, StartsWithJunkInTheRegisters) {
+  std::vector<uint8_t> statuses;
+  for (uint64_t seed = 1; seed <= 8; ++seed) {
+    MachineSetup setup;
+    setup.junk_seed = seed;
+    const RunResult run = run_probe("register_junk", setup);
+    ASSERT_TRUE(run.exited) << run.fault;
+    statuses.push_back(run.status);
+  }
+  std::sort(statuses.begin(), statuses.end());
+  EXPECT_GT(std::unique(statuses.begin(), statuses.end()) - statuses.begin(), 4);
 }
 
 TEST(Machine, TopSixtyFourKibMirrorsTheBottom) {
@@ -79,6 +144,19 @@ TEST(Machine, CatchesEveryFault) {
       {"cli", "CLI"},
       {"popf_clears_interrupts", "interrupts disabled"},
       {"far_jump_away", "code outside the program's segment at 0000:0400"},
+      {"lock_prefix", "LOCK prefix"},
+      {"opcode_82", "opcode 82h"},
+      {"mov_to_cs", "MOV to CS"},
+      {"lea_register_form", "LEA/LES/LDS with a register operand"},
+      {"port_io", "port I/O"},
+      {"hlt", "HLT"},
+      {"breakpoint", "interrupt 03h"},
+      {"pop_at_FFFF", "stack word whose bytes pass offset FFFFh"},
+      {"movsw_to_FFFF", "word access whose bytes pass offset FFFFh"},
+      {"cmpsw_at_FFFF", "word access whose bytes pass offset FFFFh"},
+      {"scasw_at_FFFF", "word access whose bytes pass offset FFFFh"},
+      {"direct_word_at_FFFF", "word access whose bytes pass offset FFFFh"},
+      {"far_call_through_FFFE", "word access whose bytes pass offset FFFFh"},
   };
   for (const auto& c : cases) {
     const RunResult run = run_probe(c.probe);
