@@ -98,4 +98,37 @@ TEST(CensusComTables, NoEnvironmentBlockKeepsTheDefault) {
   emu8086::expect_same_status("PSP:2Ch = 0", with_environment(EnvironmentBlock::none()));
 }
 
+std::vector<uint8_t> bytes_of(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// "A=1" entries from offset 0 up to `end`, the byte before `end` a NUL.
+std::string filler_up_to(size_t end) {
+  std::string block;
+  while (block.size() < end) block += std::string("A=1") + '\0';
+  block.resize(end, 'B');
+  block[end - 1] = '\0';
+  return block;
+}
+
+// Blocks at DOS's 32 KiB and at the segment's end, where offset FFFFh ends
+// every text and the lookup.
+TEST(CensusComTables, EnvironmentBlocksAtTheirLimits) {
+  const std::string tail = "KVR DS=12345678";  // from FFF0h to FFFEh
+  const struct {
+    const char* why;
+    std::vector<uint8_t> block;
+  } cases[] = {
+      {"32 KiB, the entry last", bytes_of(filler_up_to(0x7FF0) + "KVR DS=67" + std::string(2, '\0'))},
+      {"64 KiB, a digit at FFFFh and no terminator", bytes_of(filler_up_to(0xFFF0) + tail + "9")},
+      {"64 KiB, the entry ending in a NUL at FFFFh", bytes_of(filler_up_to(0xFFF0) + tail + std::string(1, '\0'))},
+      {"64 KiB, one entry filling the segment", std::vector<uint8_t>(0x10000, 'A')},
+      {"64 KiB, the name alone up to FFFFh", bytes_of(filler_up_to(0xFFF9) + "KVR DS")},
+      {"64 KiB, \"KVR DS=\" ending at FFFFh", bytes_of(filler_up_to(0xFFF9) + "KVR DS=")},
+      {"64 KiB, no match up to FFFFh", bytes_of(filler_up_to(0xFFF0) + "XXXXXXXXXXXXXXXY")},
+      {"64 KiB of zeros after the value", bytes_of("KVR DS=2F" + std::string(0x10000 - 9, '\0'))},
+  };
+  for (const auto& c : cases) {
+    emu8086::expect_same_status(c.why, with_environment(EnvironmentBlock::from_bytes(c.block)));
+  }
+}
+
 }  // namespace
