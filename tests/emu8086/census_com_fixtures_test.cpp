@@ -140,7 +140,7 @@ TEST(CensusComFixtures, LoopsEndWithEachHandlerCountedOnce) {
 // powers of two where the cycle finding changes its stride.
 TEST(CensusComFixtures, LoopsOfEveryShape) {
   std::vector<Fixture> fixtures;
-  for (size_t length : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33}) {
+  for (size_t length : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 100, 257}) {
     for (size_t loop_start = 0; loop_start < length; ++loop_start) {
       fixtures.push_back({std::to_string(length) + " handlers looping back to number " + std::to_string(loop_start),
                           [length, loop_start](ImageBuilder& m) {
