@@ -154,4 +154,43 @@ TEST(CensusComFixtures, LoopsOfEveryShape) {
   expect_same_statuses(fixtures);
 }
 
+// `count` handlers 20 bytes apart (the walk reads bytes 5 to 23 of each),
+// filling the memory below the harness's segments and then the memory above
+// them, up to 1 MiB.
+std::vector<FarPtr> spread_handlers(size_t count) {
+  std::vector<FarPtr> handlers;
+  uint32_t linear = 0x400;
+  for (size_t i = 0; i < count; ++i, linear += 20) {
+    if (linear + census::HEADER_LENGTH > emu8086::HARNESS_AREA && linear < uint32_t{emu8086::TOP_OF_MEMORY} << 4) {
+      linear = uint32_t{emu8086::TOP_OF_MEMORY} << 4;
+    }
+    handlers.push_back(make_far_ptr(static_cast<uint16_t>(linear >> 4), static_cast<uint16_t>(linear & 15)));
+  }
+  if (linear > emu8086::MEGABYTE) ADD_FAILURE() << count << " handlers do not fit";
+  return handlers;
+}
+
+// Chains past 32,768 handlers, where the cycle finding's stride reaches
+// 65,536 and its counters pass 16 bits; each ends at the place after its
+// last handler, which holds zeros, or loops back.
+class CensusComLongChains : public testing::TestWithParam<size_t> {};
+
+TEST_P(CensusComLongChains, CountEachHandlerOnce) {
+  const size_t length = GetParam();
+  const std::vector<FarPtr> places = spread_handlers(length + 1);
+  const std::vector<FarPtr> handlers(places.begin(), places.end() - 1);
+  std::vector<uint8_t> units(length, 1);
+  units[length / 2] = 0x80;
+  std::vector<Fixture> fixtures = {
+      {std::to_string(length) + " drivers", [&](ImageBuilder& m) { m.put_chain(0x66, handlers, units, places.back()); }},
+  };
+  for (size_t loop_start : {size_t{0}, size_t{1}, length / 2, length - 1}) {
+    fixtures.push_back({std::to_string(length) + " drivers looping back to number " + std::to_string(loop_start),
+                        [&, loop_start](ImageBuilder& m) { m.put_chain(0x66, handlers, units, handlers[loop_start]); }});
+  }
+  expect_same_statuses(fixtures);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, CensusComLongChains, testing::Values(32767, 32768, 32769, 40000, 45000));
+
 }  // namespace
