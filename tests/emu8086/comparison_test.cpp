@@ -58,4 +58,22 @@ TEST(Comparison, TheCoreReadsTheBlockThatThePspNames) {
   }
 }
 
+// The vector leads into the program's own segment, where the program
+// writes the header that it then reports: the core, reading memory as it
+// was, finds none, and the comparison says why they differ.
+TEST(Comparison, SaysWhenTheChainRunsThroughTheProgramsWrites) {
+  census_image::ImageBuilder image;
+  image.set_vector(0x66, make_far_ptr(emu8086::PROGRAM_SEGMENT, 0x8000));
+  MachineSetup setup;
+  setup.memory = image.bytes();
+  const emu8086::Comparison comparison = emu8086::compare_with_core(probe("writes_a_header"), setup);
+  EXPECT_EQ(comparison.run.status, 5) << comparison.run.fault;
+  EXPECT_TRUE(comparison.overlaps_program_writes) << comparison.failure;
+  EXPECT_NE(comparison.failure.find("bytes that the program itself changed"), std::string::npos) << comparison.failure;
+
+  // Apart from the program's segment, a difference is the program's fault.
+  const emu8086::Comparison apart = emu8086::compare_with_core(probe("exit_status"), MachineSetup());
+  EXPECT_FALSE(apart.overlaps_program_writes) << apart.failure;
+}
+
 }  // namespace

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <memory>
 #include <stdexcept>
 
 namespace emu8086 {
@@ -485,9 +484,11 @@ class Machine {
     static_cast<Machine*>(self)->write(address, size);
   }
   static bool on_unmapped(uc_engine*, uc_mem_type, uint64_t address, int, int64_t, void* self) {
+    Machine& machine = *static_cast<Machine*>(self);
     char what[64];
-    snprintf(what, sizeof what, "an access to unmapped linear %llXh", static_cast<unsigned long long>(address));
-    static_cast<Machine*>(self)->fail(what);
+    snprintf(what, sizeof what, "an access to unmapped linear %llXh ", static_cast<unsigned long long>(address));
+    machine.fail(what + machine.describe(machine.last_cs_, machine.last_ip_,
+                                         machine.decoded_at(machine.last_cs_, machine.last_ip_)));
     return false;
   }
   static bool on_invalid(uc_engine*, void* self) {
