@@ -279,8 +279,9 @@ class Machine {
     open_unicorn();
     set_registers(junk);
     vector_table_.assign(space_.begin(), space_.begin() + VECTOR_TABLE_SIZE);
-    // Only the program's own segment may change; the rest is kept by the
-    // write hook's refusals.
+    // A clean run changes only the program's own segment (any other write
+    // is a fault), so that segment alone is kept to give back the megabyte
+    // as the program found it.
     program_segment_at_start_.assign(space_.begin() + PROGRAM_AREA, space_.begin() + PROGRAM_AREA + SEGMENT_SIZE);
   }
 
