@@ -11,7 +11,7 @@
 
 #include <fstream>
 #include <iterator>
-#include <map>
+#include <unordered_map>
 #include <stdexcept>
 
 namespace emu8086 {
@@ -503,7 +503,7 @@ class Machine {
   uint64_t limit_;
   uc_engine* uc_ = nullptr;
   Decoder decoder_;
-  std::map<uint32_t, Decoded> cache_;
+  std::unordered_map<uint32_t, Decoded> cache_;
   std::vector<uint8_t> vector_table_;
   std::vector<uint8_t> program_segment_at_start_;
   uint16_t last_cs_ = PROGRAM_SEGMENT;

@@ -6,7 +6,7 @@
 
 #include "census/driver_chain.h"
 #include "census/service_vector.h"
-#include "platform/host/environment.h"
+#include "platform/environment_block.h"
 #include "tests/census/service_vector_cases.h"
 #include "tools/image/image_builder.h"
 
@@ -62,12 +62,34 @@ std::vector<std::string> random_entries(Random& random) {
   return entries;
 }
 
-uint16_t selected_vector(const std::vector<std::string>& entries, bool present) {
-  if (!present) return census::DEFAULT_SERVICE_VECTOR;
-  std::vector<const char*> list;
-  for (const std::string& entry : entries) list.push_back(entry.c_str());
-  list.push_back(nullptr);
-  return census::select_service_vector(platform::Environment(list.data()));
+// The block being generated, as the DOS lookup reads it, to hang the chain
+// on the vector that the census will choose.
+struct GeneratedBlock {
+  static const EnvironmentBlock* block;
+  static bool present() { return block->present; }
+  static uint8_t byte_at(uint16_t offset) { return offset < block->bytes.size() ? block->bytes[offset] : 0; }
+};
+const EnvironmentBlock* GeneratedBlock::block = nullptr;
+
+uint16_t selected_vector(const EnvironmentBlock& block) {
+  GeneratedBlock::block = &block;
+  return census::select_service_vector(platform::EnvironmentBlock<GeneratedBlock>());
+}
+
+// Entries up to near the segment's end, then "KVR DS=" and a value that may
+// run up to offset FFFFh with no terminator.
+EnvironmentBlock block_at_the_segment_end(Random& random, std::string& about) {
+  std::string bytes;
+  while (bytes.size() < 0xFF00) bytes += std::string("PATH=C:\\DOS") + '\0';
+  bytes.resize(0xFF00 + random.below(0xF8));
+  bytes.back() = '\0';
+  const std::string value = random_value(random) + random_digits(random, random.below(300));
+  bytes += "KVR DS=" + value;
+  bytes += std::string(2, '\0');
+  if (bytes.size() > SEGMENT_SIZE) bytes.resize(SEGMENT_SIZE);
+  about += " a block filled to " + std::to_string(bytes.size() - value.size() - 9) + " bytes, then " +
+           census_cases::quoted("KVR DS=" + value) + " (cut at 64 KiB)";
+  return EnvironmentBlock::from_bytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 // The bytes of memory already spoken for, by linear address (mod 1 MiB).
@@ -123,13 +145,21 @@ RandomMachine random_machine(uint64_t seed) {
   std::string& about = out.description;
 
   const std::vector<std::string> entries = random_entries(random);
-  const bool present = !random.chance(5);
-  out.setup.environment = present ? EnvironmentBlock::from_entries(entries) : EnvironmentBlock::none();
+  const uint32_t block_kind = random.below(100);
   out.setup.junk_seed = seed;
-  about += present ? "environment:" : "no environment block (entries not handed over):";
-  for (const std::string& entry : entries) about += " " + census_cases::quoted(entry);
+  if (block_kind < 1) {
+    about += "environment:";
+    out.setup.environment = block_at_the_segment_end(random, about);
+  } else if (block_kind < 6) {
+    about += "no environment block";
+    out.setup.environment = EnvironmentBlock::none();
+  } else {
+    about += "environment:";
+    for (const std::string& entry : entries) about += " " + census_cases::quoted(entry);
+    out.setup.environment = EnvironmentBlock::from_entries(entries);
+  }
 
-  uint16_t number = selected_vector(entries, present);
+  uint16_t number = selected_vector(out.setup.environment);
   if (random.chance(5)) number = random.word();  // a chain the census does not walk
   const FarPtr entry = census::vector_entry_address(number);
   Reservations reserved;

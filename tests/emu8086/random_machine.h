@@ -3,7 +3,9 @@
 // vector the environment selects, ending in every way a chain can end (no
 // driver, 0000:0000, a loop back to any of its handlers, a loop through an
 // alias, a spoiled signature), and an environment with random "KVR DS"
-// texts among other entries, or no block at all.
+// texts among other entries, or no block at all, or (rarely, as it takes
+// long) a block filled to near the segment's end whose last value may run
+// up to offset FFFFh with no terminator.
 //
 // Each machine is a function of its seed alone, so a failure is repeated
 // from the seed that its message prints.
