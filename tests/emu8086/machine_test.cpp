@@ -1,0 +1,194 @@
+// The emulated 8086 itself, on probe programs: the start DOS gives a .COM,
+// and every fault the machine must catch, each shown by a program that
+// commits it.
+#include "tests/emu8086/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using emu8086::MachineSetup;
+using emu8086::RunResult;
+
+std::vector<uint8_t> probe(const std::string& name) {
+  return emu8086::read_program(std::string(EMU8086_PROBES) + "/" + name + ".com");
+}
+
+RunResult run_probe(const std::string& name, MachineSetup setup = MachineSetup()) {
+  setup.instruction_limit = 100000;
+  return emu8086::run_program(probe(name), setup);
+}
+
+TEST(Machine, StartsTheProgramAsDosStartsACom) {
+  const struct {
+    const char* probe;
+    uint8_t status;
+  } cases[] = {
+      {"exit_status", 42},
+      {"direction_flag_at_start", 4},
+      {"stack_at_start", 1},
+      {"word_at_FFFE", 0},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = run_probe(c.probe);
+    EXPECT_TRUE(run.exited) << c.probe << ": " << run.fault;
+    EXPECT_EQ(run.status, c.status) << c.probe;
+  }
+}
+
+// The probe's last word names the byte it exits with.
+std::vector<uint8_t> reading(const std::string& name, uint16_t offset) {
+  std::vector<uint8_t> program = probe(name);
+  program[program.size() - 2] = static_cast<uint8_t>(offset);
+  program[program.size() - 1] = static_cast<uint8_t>(offset >> 8);
+  return program;
+}
+
+uint8_t byte_read(const std::string& name, uint16_t offset, const MachineSetup& setup) {
+  const RunResult run = emu8086::run_program(reading(name, offset), setup);
+  EXPECT_TRUE(run.exited) << name << " at " << offset << ": " << run.fault;
+  return run.status;
+}
+
+TEST(Machine, BuildsThePsp) {
+  MachineSetup with_block;
+  with_block.environment = emu8086::EnvironmentBlock::from_entries({"A=1"});
+  MachineSetup without_block;
+  const struct {
+    uint16_t offset;
+    uint8_t with_block;
+    uint8_t without_block;
+  } cases[] = {
+      {0x00, 0xCD, 0xCD}, {0x01, 0x20, 0x20},  // INT 20h
+      {0x02, 0x00, 0x00}, {0x03, 0xA0, 0xA0},  // the top of memory, A000h
+      {0x2C, 0x00, 0x00}, {0x2D, 0x80, 0x00},  // the environment's segment, or 0
+      {0x80, 0x00, 0x00}, {0x81, 0x0D, 0x0D},  // an empty command tail
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(byte_read("psp_byte", c.offset, with_block), c.with_block) << "PSP:" << std::hex << c.offset;
+    EXPECT_EQ(byte_read("psp_byte", c.offset, without_block), c.without_block) << "PSP:" << std::hex << c.offset;
+  }
+}
+
+TEST(Machine, LaysOutTheEnvironmentBlock) {
+  MachineSetup entries;
+  entries.environment = emu8086::EnvironmentBlock::from_entries({"A=1", "KVR DS=67"});
+  EXPECT_EQ(byte_read("environment_byte", 0, entries), 'A');
+  EXPECT_EQ(byte_read("environment_byte", 3, entries), 0);
+  EXPECT_EQ(byte_read("environment_byte", 4, entries), 'K');
+  EXPECT_EQ(byte_read("environment_byte", 13, entries), 0);
+  EXPECT_EQ(byte_read("environment_byte", 14, entries), 0) << "the empty entry that ends the list";
+
+  MachineSetup full;
+  std::vector<uint8_t> bytes(0x10000, 'A');
+  bytes[0xFFFF] = 'Z';
+  full.environment = emu8086::EnvironmentBlock::from_bytes(bytes);
+  EXPECT_EQ(byte_read("environment_byte", 0, full), 'A');
+  EXPECT_EQ(byte_read("environment_byte", 0xFFFF, full), 'Z') << "a block of 64 KiB with no terminator";
+}
+
+TEST(Machine, StartsWithJunkInTheRegisters) {
+  std::vector<uint8_t> statuses;
+  for (uint64_t seed = 1; seed <= 8; ++seed) {
+    MachineSetup setup;
+    setup.junk_seed = seed;
+    const RunResult run = run_probe("register_junk", setup);
+    ASSERT_TRUE(run.exited) << run.fault;
+    statuses.push_back(run.status);
+  }
+  std::sort(statuses.begin(), statuses.end());
+  EXPECT_GT(std::unique(statuses.begin(), statuses.end()) - statuses.begin(), 4);
+}
+
+TEST(Machine, TopSixtyFourKibMirrorsTheBottom) {
+  MachineSetup setup;
+  setup.memory[0x198] = 0x5A;
+  const RunResult run = run_probe("wrap_at_megabyte", setup);
+  EXPECT_TRUE(run.exited) << run.fault;
+  EXPECT_EQ(run.status, 0x5A);
+}
+
+// Each probe commits one fault; the message must name it and show where.
+TEST(Machine, CatchesEveryFault) {
+  const struct {
+    const char* probe;
+    const char* message;
+  } cases[] = {
+      {"other_interrupt", "interrupt 10h"},
+      {"other_dos_function", "interrupt 21h with AX=02"},
+      {"divide_error", "interrupt 00h"},
+      {"movzx", "0Fh opcode"},
+      {"pusha", "opcode 60h-6Fh"},
+      {"operand_size_prefix", "opcode 60h-6Fh"},
+      {"address_size_prefix", "opcode 60h-6Fh"},
+      {"shift_immediate", "C0h/C1h"},
+      {"fpu_escape", "FPU escape"},
+      {"salc", "SALC"},
+      {"undefined_group_member", "group FEh"},
+      {"rep_with_segment_override", "REP together with a segment override"},
+      {"rep_on_non_string", "no string instruction"},
+      {"word_at_FFFF", "word access whose bytes pass offset FFFFh"},
+      {"displacement_to_FFFF", "word access whose bytes pass offset FFFFh"},
+      {"lodsw_at_FFFF", "word access whose bytes pass offset FFFFh"},
+      {"stosw_at_FFFF", "word access whose bytes pass offset FFFFh"},
+      {"les_at_FFFE", "word access whose bytes pass offset FFFFh"},
+      {"push_at_FFFF", "stack word whose bytes pass offset FFFFh"},
+      {"write_outside_segment", "write to linear 70000h"},
+      {"hook_vector", "(the vector table)"},
+      {"write_through_wrap", "(the vector table)"},
+      {"endless_loop", "no exit within 100000 instructions"},
+      {"cli", "CLI"},
+      {"popf_clears_interrupts", "interrupts disabled"},
+      {"far_jump_away", "code outside the program's segment at 0000:0400"},
+      {"lock_prefix", "LOCK prefix"},
+      {"opcode_82", "opcode 82h"},
+      {"mov_to_cs", "MOV to CS"},
+      {"lea_register_form", "LEA/LES/LDS with a register operand"},
+      {"port_io", "port I/O"},
+      {"hlt", "HLT"},
+      {"breakpoint", "interrupt 03h"},
+      {"pop_at_FFFF", "stack word whose bytes pass offset FFFFh"},
+      {"movsw_to_FFFF", "word access whose bytes pass offset FFFFh"},
+      {"cmpsw_at_FFFF", "word access whose bytes pass offset FFFFh"},
+      {"scasw_at_FFFF", "word access whose bytes pass offset FFFFh"},
+      {"direct_word_at_FFFF", "word access whose bytes pass offset FFFFh"},
+      {"far_call_through_FFFE", "word access whose bytes pass offset FFFFh"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = run_probe(c.probe);
+    EXPECT_FALSE(run.exited) << c.probe << " exited with " << int{run.status};
+    EXPECT_NE(run.fault.find(c.message), std::string::npos) << c.probe << ": " << run.fault;
+    EXPECT_NE(run.fault.find(" at "), std::string::npos) << c.probe << " does not say where: " << run.fault;
+    EXPECT_NE(run.fault.find(" ["), std::string::npos) << c.probe << " shows no bytes: " << run.fault;
+  }
+}
+
+// Each iteration of a REP string instruction runs the code hook once, and
+// the instruction runs it once more when it finds CX at 0; the instruction
+// counts say so (REP_COUNTING_NOTE).
+TEST(Machine, CountsEachRepIterationAsAnInstruction) {
+  MachineSetup setup;
+  setup.environment = emu8086::EnvironmentBlock::none();
+  std::vector<uint64_t> counts;
+  for (uint16_t iterations : {uint16_t{0}, uint16_t{1}, uint16_t{10}}) {
+    std::vector<uint8_t> program = probe("rep_iterations");
+    program[program.size() - 2] = static_cast<uint8_t>(iterations);
+    program[program.size() - 1] = static_cast<uint8_t>(iterations >> 8);
+    setup.instruction_limit = 1000;
+    const RunResult run = emu8086::run_program(program, setup);
+    ASSERT_TRUE(run.exited) << run.fault;
+    counts.push_back(run.instructions);
+  }
+  EXPECT_EQ(counts[1] - counts[0], 1u);
+  EXPECT_EQ(counts[2] - counts[1], 9u);
+}
+
+TEST(Machine, RejectsAnEnvironmentBlockPastItsSegment) {
+  EXPECT_THROW(emu8086::EnvironmentBlock::from_bytes(std::vector<uint8_t>(0x10001, 'A')), std::invalid_argument);
+}
+
+}  // namespace

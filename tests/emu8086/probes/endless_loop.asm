@@ -1,0 +1,4 @@
+; Never exits.
+CPU 8086
+ORG 100h
+  jmp $

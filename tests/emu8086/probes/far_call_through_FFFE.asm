@@ -1,0 +1,7 @@
+; A far CALL through the double word at FFFEh, whose segment word starts at 0000h.
+CPU 8086
+ORG 100h
+  mov bx, 0FFFEh
+  call far [bx]
+  mov ax, 4C00h
+  int 21h
