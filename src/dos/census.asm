@@ -33,35 +33,237 @@ SIGNATURE_LENGTH        equ 10
 DOS_TERMINATE           equ 4Ch
 
 ; mirrors census::census_main and census::run_census
+;   runs the census and ends the process; never returns
 start:
         cld
         call select_service_vector      ; BX = the service vector number
-        call first_handler              ; DS:BX = the first handler
-        call walk_driver_chain          ; AL = the total's low byte
-        mov ah, DOS_TERMINATE           ; census::census_status: AL is total mod 256
+        xchg ax, bx                     ; census::vector_entry_address:
+        shl ax, 1                       ; the entry at number * 4 mod 65536,
+        shl ax, 1
+        cwd                             ; in segment 0000 or FFFF by its bit 15
+        mov ds, dx
+        xchg ax, bx
+        lds bx, [bx]                    ; the first handler; at 4k the entry never
+                                        ; straddles FFFFh
+        ; and on into walk_driver_chain, which ends the process
+
+; mirrors census::walk_driver_chain and census::detail::count_looping_chain
+;   in:  DS:BX = the first handler, ES = SS = the PSP's segment
+;   out: ends the process with the low byte of the total as its status
+;
+; The handler is in DS:BX and the total in AL throughout.  The first round
+; keeps the mark's offset in DX and `left` in DI:SI: next_move - since_mark
+; - 1, so that the mark moves on the step that counts it down past 0 and
+; the common step tests one word.  The rest lives in a frame at BP.
+TRAILER         equ 0   ; far pointer: the first handler; the second round's trailer
+MARK_SEGMENT    equ 4
+NEXT_MOVE       equ 6   ; dword
+walk_driver_chain:
+        xor ax, ax                      ; AL = the total
+        push ax
+        inc ax
+        push ax                         ; next_move = 1
+        dec ax
+        push ds                         ; the mark: the first handler
+        push ds
+        push bx                         ; the trailer
+        mov bp, sp
+        mov dx, bx
+        mov si, ax
+        mov di, ax                      ; left = 0: the mark moves after one step
+.first_round:
+        call visit_header
+        cmp bx, dx
+        je .at_mark_offset
+.count_down:                            ; since_mark + 1
+        sub si, 1
+        jnc .first_round
+        sub di, 1
+        jnc .first_round
+        mov dx, bx                      ; since_mark reached next_move: the mark
+        mov [bp+MARK_SEGMENT], ds       ; moves here, next_move doubles, and left
+        shl word [bp+NEXT_MOVE], 1      ; (run down to -1) takes next_move steps
+        rcl word [bp+NEXT_MOVE+2], 1    ; more to the next move
+        add si, [bp+NEXT_MOVE]
+        adc di, [bp+NEXT_MOVE+2]
+        jmp short .first_round
+.at_mark_offset:
+        mov cx, ds
+        cmp cx, [bp+MARK_SEGMENT]
+        jne .count_down
+        ; The chain loops, with period = since_mark = next_move - left: the
+        ; second round counts from the first handler again.
+        mov al, 0
+        lds bx, [bp+TRAILER]
+.lead:                                  ; the leader goes period handlers ahead,
+        call visit_header               ; counting left up to next_move
+        add si, 1
+        adc di, 0
+        cmp si, [bp+NEXT_MOVE]
+        jne .lead
+        cmp di, [bp+NEXT_MOVE+2]
+        jne .lead
+.follow:                                ; then the trailer follows from the first
+        cmp bx, [bp+TRAILER]
+        jne .apart
+        mov cx, ds
+        cmp cx, [bp+TRAILER+2]
+        je census_exit                  ; they meet: each handler counted once
+.apart:
+        sub si, 1                       ; the bound: left counts next_move down,
+        sbb di, 0                       ; for memory that does not hold still
+        jc census_exit
+        push ds
+        push bx
+        lds bx, [bp+TRAILER]
+        call chain_link
+        mov [bp+TRAILER], bx
+        mov [bp+TRAILER+2], ds
+        pop bx
+        pop ds
+        call visit_header
+        jmp short .follow
+
+; mirrors census::detail::has_signature, unit_count and chain_link in turn
+;   in:  DS:BX a handler, AL a total, ES = the PSP's segment
+;   out: the unit count added to AL and DS:BX at the next handler; a header
+;        without the signature ends the census instead, through census_exit
+;        with AL as it was
+;   clobbers AH, CX
+visit_header:
+        push si
+        push di
+        lea si, [bx+SIGNATURE_OFFSET]
+        mov di, driver_signature
+        mov cx, SIGNATURE_LENGTH
+        repe cmpsb                      ; DS:SI with ES:DI, no override
+        pop di
+        pop si
+        jne census_exit                 ; the first header without it ends the census
+        add al, [bx+COUNT_OFFSET]
+        ; and on into chain_link
+
+; mirrors census::detail::chain_link
+;   in:  DS:BX a handler
+;   out: DS:BX = the handler its header links to
+;   clobbers AH, CX
+;   byte by byte: at handlers FFF8h-FFFAh the link's words cross FFFFh
+chain_link:
+        mov cl, [bx+LINK_OFFSET+2]
+        mov ch, [bx+LINK_OFFSET+3]      ; CX = the segment
+        mov ah, [bx+LINK_OFFSET+1]
+        mov bl, [bx+LINK_OFFSET]
+        mov bh, ah
+        mov ds, cx
+        ret
+
+; mirrors census::census_status and platform::end_process
+;   in:  AL = the low byte of the total; never returns
+census_exit:
+        mov ah, DOS_TERMINATE
         int 21h
 
 ; mirrors census::select_service_vector over platform::EnvironmentBlock
 ;   in:  DS = ES = the PSP's segment
 ;   out: BX = the service vector number
-;   clobbers AX, CX, DX, SI, DI, DS
+;   clobbers AX, CX, DX, SI, DI, BP, DS
+;   a value found is read by parse_vector_value, which returns from here
 select_service_vector:
-        mov bx, DEFAULT_SERVICE_VECTOR  ; stands unless a number is found
-        mov ax, [PSP_ENVIRONMENT_SEGMENT]
-        mov ds, ax
-        test ax, ax
-        jz .done                        ; no environment block
+        mov cx, [PSP_ENVIRONMENT_SEGMENT]
+        mov ds, cx
+        jcxz .default                   ; no environment block
         mov dx, TEXT_SEGMENT_END
         call find_vector_entry
-        jc .done
-        call parse_vector_value
-.done:  ret
+        jnc parse_vector_value
+.default:
+        mov bx, DEFAULT_SERVICE_VECTOR
+        ret
 
-; mirrors platform::EnvironmentBlockText::peek, cut off as census::LimitedText
+; mirrors census::parse_vector_value, with census::detail::hex_digit
+;   in:  DS:SI the value text, DX = TEXT_SEGMENT_END
+;   out: BX = the number's low 16 bits, or DEFAULT_SERVICE_VECTOR when the
+;        text holds no number
+;   clobbers AX, CX, DX, SI, DI, BP
+;   DI is the sign as a mask (FFFFh after "-"), BP where the number must
+;   begin, CH the significant digits read so far
+parse_vector_value:
+.white_space:                           ; TAB, LF, VT, FF, CR and space, uncounted
+        call peek
+        cmp al, ' '
+        je .skip_white_space
+        sub al, 9
+        cmp al, 13 - 9
+        ja .limit
+.skip_white_space:
+        inc si
+        jmp short .white_space
+.limit:                                 ; the text ends VECTOR_TEXT_LIMIT on, or at
+        mov dx, si                      ; the segment's last offset if that is nearer
+        add dx, VECTOR_TEXT_LIMIT
+        sbb cx, cx                      ; FFFFh where the sum passed the segment's end
+        or dx, cx
+.sign:
+        call peek
+        xor di, di
+        cmp al, '+'
+        je .skip_sign
+        cmp al, '-'
+        jne .prefix
+        dec di
+.skip_sign:
+        inc si
+.prefix:
+        mov bp, si
+        call peek
+        cmp al, '0'
+        jne .digits
+        call advance
+        or al, 20h                      ; "X" as "x"
+        cmp al, 'x'
+        jne .digits
+        inc si
+.digits:
+        xor bx, bx
+        mov cx, 4                       ; CL: a digit's bits; CH = 0
+.digit:
+        call peek
+        sub al, '0'                     ; census::detail::hex_digit
+        cmp al, 10
+        jb .value
+        or al, 20h                      ; "A".."F" onto "a".."f": bit 5 survives the "0"
+        sub al, 'a' - '0'
+        cmp al, 6
+        jnb .end
+        add al, 10
+.value:
+        cmp ch, 8                       ; past 0FFFFFFFh: the digit overflows 32 bits
+        jae .overflow
+        shl bx, cl
+        or bl, al
+        or al, ch
+        jz .leading_zero
+        inc ch
+.leading_zero:
+        inc si
+        jmp short .digit
+.overflow:                              ; 7FFFFFFFh, or 80000000h after "-": the
+        mov bx, di                      ; low word is the mask's complement, which
+        not bx                          ; the negation below leaves as it is
+.end:
+        xor bx, di                      ; "-" negates modulo 2^32
+        sub bx, di
+        cmp bp, si                      ; the text moved on: a number was read
+        jnc select_service_vector.default
+        ret
+
+; mirrors platform::EnvironmentBlockText::peek, cut off as census::LimitedText;
+; advance steps past the current character first
 ;   in:  DS:SI the cursor, DX the offset at which the text ends
 ;   out: AL = the character there, 0 at DX (whose byte is never read);
 ;        ZF set when AL = 0
 ;   preserves everything else
+advance:
+        inc si
 peek:
         mov al, 0
         cmp si, dx
@@ -83,13 +285,12 @@ find_vector_entry:
         jz .none                        ; an empty entry ends the block
         mov di, vector_entry_name
         mov cx, VECTOR_ENTRY_NAME_LENGTH
-.name:
-        call peek
+.name:                                  ; AL = the character at SI
         scasb
         jne .skip_entry
-        inc si
+        call advance
         loop .name
-        ret                             ; CF clear, as SCASB left it on a match
+        ret                             ; CF clear, as peek's compare left it
 .skip_entry:                            ; from the first character that differs
         call peek
         jz .entry_end
@@ -100,233 +301,6 @@ find_vector_entry:
         jnz .entry                      ; ended at the segment's last offset
 .none:
         stc
-        ret
-
-; mirrors census::parse_vector_value
-;   in:  DS:SI the value text, DX = TEXT_SEGMENT_END
-;   out: BX = the number's low 16 bits; unchanged when the text holds none
-;   clobbers AX, CX, DX, SI, DI
-;   AH keeps the first character after the white space: "-" negates;
-;   DI:BX is the 32-bit magnitude
-parse_vector_value:
-.white_space:                           ; TAB, LF, VT, FF, CR and space, uncounted
-        call peek
-        cmp al, ' '
-        je .skip_white_space
-        sub al, 9
-        cmp al, 13 - 9
-        ja .limit
-.skip_white_space:
-        inc si
-        jmp short .white_space
-.limit:                                 ; the text ends VECTOR_TEXT_LIMIT on, or at
-        mov dx, si                      ; the segment's last offset if that is nearer
-        add dx, VECTOR_TEXT_LIMIT
-        jnc .sign
-        mov dx, TEXT_SEGMENT_END
-.sign:
-        call peek
-        mov ah, al
-        cmp al, '-'
-        je .skip_sign
-        cmp al, '+'
-        jne .prefix
-.skip_sign:
-        inc si
-        call peek
-.prefix:
-        cmp al, '0'
-        jne .first_digit
-        inc si
-        call peek
-        or al, 20h                      ; "X" as "x"
-        cmp al, 'x'
-        jne .digits
-        inc si
-        jmp short .digits
-.first_digit:
-        call hex_digit
-        jnc .done                       ; no digit where one must stand
-.digits:
-        xor bx, bx
-        xor di, di
-.digit:
-        call peek
-        call hex_digit
-        jnc .end_of_digits
-        test di, 0F000h                 ; past 0FFFFFFFh another digit overflows
-        jnz .overflow
-        mov cx, 4
-.times_16:
-        shl bx, 1
-        rcl di, 1
-        loop .times_16
-        or bl, al
-        inc si
-        jmp short .digit
-.overflow:                              ; 7FFFFFFFh, or 80000000h after "-":
-        mov bx, 0FFFFh                  ; their low words are FFFFh and 0, and
-        cmp ah, '-'                     ; the negation below leaves 0 as 0
-        jne .done
-        inc bx
-.end_of_digits:
-        cmp ah, '-'
-        jne .done
-        neg bx                          ; "-" negates modulo 2^32
-.done:  ret
-
-; mirrors census::detail::hex_digit
-;   in:  AL = a character
-;   out: CF set and AL = its value when it is a hexadecimal digit; CF clear
-;        (and AL spoiled) when it is not
-hex_digit:
-        sub al, '0'
-        cmp al, 10
-        jb .done                        ; "0".."9"
-        or al, 20h                      ; "A".."F" onto "a".."f": bit 5 survives the "0"
-        sub al, 'a' - '0'
-        cmp al, 6
-        jnb .done
-        add al, 10
-        stc
-.done:  ret
-
-; mirrors the vector table read of census::walk_driver_chain, at
-; census::vector_entry_address
-;   in:  BX = the service vector number
-;   out: DS:BX = the first handler
-;   clobbers AX, DX
-first_handler:
-        xchg ax, bx
-        shl ax, 1
-        shl ax, 1                       ; the entry's offset: number * 4 mod 65536
-        cwd                             ; its segment: 0000 or FFFF by bit 15
-        mov ds, dx
-        xchg ax, bx
-        lds bx, [bx]                    ; at offset 4k the pointer never straddles FFFFh
-        ret
-
-; mirrors census::detail::has_signature, unit_count and chain_link in turn
-;   in:  DS:BX a handler, AL a total, ES = the PSP's segment
-;   out: CF set when the header lacks the signature (AL and DS:BX as they
-;        were); otherwise CF clear, the unit count added to AL and DS:BX at
-;        the next handler
-;   clobbers AH, CX, SI, DI
-visit_header:
-        lea si, [bx+SIGNATURE_OFFSET]
-        mov di, driver_signature
-        mov cx, SIGNATURE_LENGTH
-        repe cmpsb                      ; DS:SI with ES:DI, no override
-        jne no_signature
-        add al, [bx+COUNT_OFFSET]
-        ; and on into chain_link
-
-; mirrors census::detail::chain_link
-;   in:  DS:BX a handler
-;   out: DS:BX = the handler its header links to; CF clear
-;   clobbers AH, CX
-;   byte by byte: at handlers FFF8h-FFFAh the link's words cross FFFFh
-chain_link:
-        mov cl, [bx+LINK_OFFSET+2]
-        mov ch, [bx+LINK_OFFSET+3]      ; CX = the segment
-        mov ah, [bx+LINK_OFFSET+1]
-        mov bl, [bx+LINK_OFFSET]
-        mov bh, ah
-        mov ds, cx
-        clc                             ; visit_header's "a driver was here"
-        ret
-
-no_signature:                           ; visit_header's end where no driver is
-        stc
-        ret
-
-; mirrors census::walk_driver_chain and census::detail::count_looping_chain
-;   in:  DS:BX = the first handler, ES = SS = the PSP's segment
-;   out: AL = the low byte of the total
-;   clobbers AH, BX, CX, DX, SI, DI, BP, DS
-;
-; The first round keeps its handler in DS:BX, the total in AL and the
-; mark's offset in DX; the rest of the state lives in a frame on the stack
-; at BP.  `left` is next_move - since_mark - 1: the mark moves on the step
-; that counts it down past 0, so the common step tests one word.
-TRAILER         equ 0   ; far pointer: the first handler; the second round's trailer
-MARK_SEGMENT    equ 4
-LEFT            equ 6   ; dword
-NEXT_MOVE       equ 10  ; dword: next_move; the second round's bound
-FRAME_SIZE      equ 14
-walk_driver_chain:
-        xor ax, ax                      ; AL = the total
-        push ax
-        inc ax
-        push ax                         ; next_move = 1
-        dec ax
-        push ax
-        push ax                         ; left = 0
-        push ds                         ; the mark: the first handler
-        push ds
-        push bx                         ; the trailer
-        mov bp, sp
-        mov dx, bx
-.first_round:
-        call visit_header
-        jc .done
-        cmp bx, dx
-        je .at_mark_offset
-.count_down:                            ; since_mark + 1
-        sub word [bp+LEFT], 1
-        jnc .first_round
-        sub word [bp+LEFT+2], 1
-        jnc .first_round
-        mov dx, bx                      ; since_mark reached next_move: the mark
-        mov [bp+MARK_SEGMENT], ds       ; moves here and next_move doubles
-        shl word [bp+NEXT_MOVE], 1
-        rcl word [bp+NEXT_MOVE+2], 1
-        mov cx, [bp+NEXT_MOVE]          ; left ran down to -1: it takes
-        add [bp+LEFT], cx               ; next_move steps more to the next move
-        mov cx, [bp+NEXT_MOVE+2]
-        adc [bp+LEFT+2], cx
-        jmp short .first_round
-.at_mark_offset:
-        mov cx, ds
-        cmp cx, [bp+MARK_SEGMENT]
-        jne .count_down
-        ; The chain loops with period = since_mark = next_move - left; the
-        ; second round counts from the first handler again.
-        mov al, 0
-        lds bx, [bp+TRAILER]
-.lead:                                  ; the leader goes period handlers ahead,
-        call visit_header               ; counting left up to next_move
-        jc .done
-        add word [bp+LEFT], 1
-        adc word [bp+LEFT+2], 0
-        mov cx, [bp+LEFT]
-        cmp cx, [bp+NEXT_MOVE]
-        jne .lead
-        mov cx, [bp+LEFT+2]
-        cmp cx, [bp+NEXT_MOVE+2]
-        jne .lead
-.follow:                                ; then the trailer follows from the first
-        cmp bx, [bp+TRAILER]
-        jne .apart
-        mov cx, ds
-        cmp cx, [bp+TRAILER+2]
-        je .done                        ; they meet: each handler counted once
-.apart:
-        sub word [bp+NEXT_MOVE], 1      ; at most next_move steps on memory that
-        sbb word [bp+NEXT_MOVE+2], 0    ; does not hold still
-        jc .done
-        push ds
-        push bx
-        lds bx, [bp+TRAILER]
-        call chain_link
-        mov [bp+TRAILER], bx
-        mov [bp+TRAILER+2], ds
-        pop bx
-        pop ds
-        call visit_header
-        jnc .follow
-.done:
-        add sp, FRAME_SIZE
         ret
 
 vector_entry_name:      db "KVR DS="
