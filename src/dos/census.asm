@@ -97,8 +97,10 @@ walk_driver_chain:
         lds bx, [bp+TRAILER]
 .lead:                                  ; the leader goes period handlers ahead,
         call visit_header               ; counting left up to next_move
-        add si, 1
-        adc di, 0
+        inc si
+        jnz .leader_counted
+        inc di
+.leader_counted:
         cmp si, [bp+NEXT_MOVE]
         jne .lead
         cmp di, [bp+NEXT_MOVE+2]
@@ -211,10 +213,9 @@ parse_vector_value:
         jne .prefix
         dec di
 .skip_sign:
-        inc si
-.prefix:
+        call advance
+.prefix:                                ; AL = the character at SI
         mov bp, si
-        call peek
         cmp al, '0'
         jne .digits
         call advance
