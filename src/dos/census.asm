@@ -51,7 +51,8 @@ start:
 ;   in:  DS:BX = the first handler, ES = SS = the PSP's segment
 ;   out: ends the process with the low byte of the total as its status
 ;
-; The handler is in DS:BX and the total in AL throughout.  The first round
+; The handler is in DS:BX and the total in AL throughout (only its low byte
+; reaches the status, and 65536 is a multiple of 256).  The first round
 ; keeps the mark's offset in DX and `left` in DI:SI: next_move - since_mark
 ; - 1, so that the mark moves on the step that counts it down past 0 and
 ; the common step tests one word.  The rest lives in a frame at BP.
