@@ -1,7 +1,6 @@
 // CENSUS_HOT marks the small steps of the walk's inner loop: always inlined
 // where the build optimises for speed, left to the compiler where it
-// optimises for size (-Os or -Oz; the DOS build uses -Oz), where one copy
-// of each is smaller.
+// optimises for size (-Os or -Oz), where one copy of each is smaller.
 #ifndef CENSUS_HOT_H
 #define CENSUS_HOT_H
 

@@ -10,10 +10,8 @@
 
 #if defined(CENSUS_TARGET_HOST)
 #include "platform/host/platform.h"
-#elif defined(CENSUS_TARGET_DOS)
-#include "platform/dos/platform.h"
 #else
-#error "no census target: define CENSUS_TARGET_HOST or CENSUS_TARGET_DOS"
+#error "no census target: define CENSUS_TARGET_HOST"
 #endif
 
 #endif
