@@ -170,17 +170,46 @@ census_exit:
 ;   in:  DS = ES = the PSP's segment
 ;   out: BX = the service vector number
 ;   clobbers AX, CX, DX, SI, DI, BP, DS
-;   a value found is read by parse_vector_value, which returns from here
+;   runs on into find_vector_entry and parse_vector_value, which return
+;   from here
 select_service_vector:
         mov cx, [PSP_ENVIRONMENT_SEGMENT]
         mov ds, cx
-        jcxz .default                   ; no environment block
         mov dx, TEXT_SEGMENT_END
-        call find_vector_entry
-        jnc parse_vector_value
-.default:
+        jcxz find_vector_entry.default ; no environment block
+        ; and on into find_vector_entry
+
+; mirrors platform::EnvironmentBlock::find_entry with census::match_vector_entry
+;   in:  DS = the environment block's segment, DX = TEXT_SEGMENT_END,
+;        ES = the PSP's segment
+;   out: on into parse_vector_value with DS:SI at the value of the first
+;        "KVR DS=" entry; to .default, which returns the default vector,
+;        when there is none
+;   clobbers AL, CX, DI
+find_vector_entry:
+        xor si, si
+        jmp short .entry
+.skip_entry:                            ; from the first character that differs,
+        dec si                          ; which advance reads again
+.to_entry_end:
+        call advance
+        jnz .to_entry_end
+        inc si                          ; past the NUL; wraps to 0 when the text
+        jnz .entry                      ; ended at the segment's last offset
+.default:                              ; census::select_service_vector's default
         mov bx, DEFAULT_SERVICE_VECTOR
         ret
+.entry:
+        call peek
+        jz .default                     ; an empty entry ends the block
+        mov di, vector_entry_name
+        mov cx, VECTOR_ENTRY_NAME_LENGTH
+.name:                                  ; AL = the character at SI
+        scasb
+        jne .skip_entry
+        call advance
+        loop .name
+        ; and on into parse_vector_value at the value
 
 ; mirrors census::parse_vector_value, with census::detail::hex_digit
 ;   in:  DS:SI the value text, DX = TEXT_SEGMENT_END
@@ -190,21 +219,18 @@ select_service_vector:
 ;   DI is the sign as a mask (FFFFh after "-"), BP where the number must
 ;   begin, CH the significant digits read so far
 parse_vector_value:
+        dec si                          ; advance reads the first character
 .white_space:                           ; TAB, LF, VT, FF, CR and space, uncounted
-        call peek
+        call advance
         cmp al, ' '
-        je .skip_white_space
+        je .white_space
         sub al, 9
         cmp al, 13 - 9
-        ja .limit
-.skip_white_space:
-        inc si
-        jmp short .white_space
+        jbe .white_space
 .limit:                                 ; the text ends VECTOR_TEXT_LIMIT on, or at
-        mov dx, si                      ; the segment's last offset if that is nearer
-        add dx, VECTOR_TEXT_LIMIT
-        sbb cx, cx                      ; FFFFh where the sum passed the segment's end
-        or dx, cx
+        test si, si                     ; the segment's last offset from 8000h on
+        js .sign
+        lea dx, [si+VECTOR_TEXT_LIMIT]
 .sign:
         call peek
         xor di, di
@@ -255,7 +281,7 @@ parse_vector_value:
         xor bx, di                      ; "-" negates modulo 2^32
         sub bx, di
         cmp bp, si                      ; the text moved on: a number was read
-        jnc select_service_vector.default
+        jnc find_vector_entry.default
         ret
 
 ; mirrors platform::EnvironmentBlockText::peek, cut off as census::LimitedText;
@@ -273,37 +299,6 @@ peek:
         mov al, [si]
         test al, al
 .done:  ret
-
-; mirrors platform::EnvironmentBlock::find_entry with census::match_vector_entry
-;   in:  DS = the environment block's segment, DX = TEXT_SEGMENT_END,
-;        ES = the PSP's segment
-;   out: CF clear and DS:SI at the value of the first "KVR DS=" entry;
-;        CF set when there is none
-;   clobbers AL, CX, DI
-find_vector_entry:
-        xor si, si
-.entry:
-        call peek
-        jz .none                        ; an empty entry ends the block
-        mov di, vector_entry_name
-        mov cx, VECTOR_ENTRY_NAME_LENGTH
-.name:                                  ; AL = the character at SI
-        scasb
-        jne .skip_entry
-        call advance
-        loop .name
-        ret                             ; CF clear, as peek's compare left it
-.skip_entry:                            ; from the first character that differs
-        call peek
-        jz .entry_end
-        inc si
-        jmp short .skip_entry
-.entry_end:
-        inc si                          ; past the NUL; wraps to 0 when the text
-        jnz .entry                      ; ended at the segment's last offset
-.none:
-        stc
-        ret
 
 vector_entry_name:      db "KVR DS="
 VECTOR_ENTRY_NAME_LENGTH equ $ - vector_entry_name
