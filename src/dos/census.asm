@@ -175,16 +175,15 @@ census_exit:
 select_service_vector:
         mov cx, [PSP_ENVIRONMENT_SEGMENT]
         mov ds, cx
-        mov dx, TEXT_SEGMENT_END
-        jcxz find_vector_entry.default ; no environment block
+        neg cx                          ; DX = TEXT_SEGMENT_END, or 0 when there
+        sbb dx, dx                      ; is no block: its text ends before a byte
         ; and on into find_vector_entry
 
 ; mirrors platform::EnvironmentBlock::find_entry with census::match_vector_entry
-;   in:  DS = the environment block's segment, DX = TEXT_SEGMENT_END,
-;        ES = the PSP's segment
+;   in:  DS = the environment block's segment, DX = TEXT_SEGMENT_END (0: no
+;        block), ES = the PSP's segment
 ;   out: on into parse_vector_value with DS:SI at the value of the first
-;        "KVR DS=" entry; to .default, which returns the default vector,
-;        when there is none
+;        "KVR DS=" entry; to parse_vector_value.default when there is none
 ;   clobbers AL, CX, DI
 find_vector_entry:
         xor si, si
@@ -194,14 +193,12 @@ find_vector_entry:
 .to_entry_end:
         call advance
         jnz .to_entry_end
-        inc si                          ; past the NUL; wraps to 0 when the text
-        jnz .entry                      ; ended at the segment's last offset
-.default:                              ; census::select_service_vector's default
-        mov bx, DEFAULT_SERVICE_VECTOR
-        ret
+        inc si                          ; past the NUL, unless the text ended at
+        jnz .entry                      ; the segment's last offset: peek finds
+        dec si                          ; that end again
 .entry:
         call peek
-        jz .default                     ; an empty entry ends the block
+        jz parse_vector_value.default   ; an empty entry ends the block
         mov di, vector_entry_name
         mov cx, VECTOR_ENTRY_NAME_LENGTH
 .name:                                  ; AL = the character at SI
@@ -281,7 +278,10 @@ parse_vector_value:
         xor bx, di                      ; "-" negates modulo 2^32
         sub bx, di
         cmp bp, si                      ; the text moved on: a number was read
-        jnc find_vector_entry.default
+        jc .number_read
+.default:                               ; census::select_service_vector's default
+        mov bx, DEFAULT_SERVICE_VECTOR
+.number_read:
         ret
 
 ; mirrors platform::EnvironmentBlockText::peek, cut off as census::LimitedText;
