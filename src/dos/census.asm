@@ -33,19 +33,145 @@ SIGNATURE_LENGTH        equ 10
 DOS_TERMINATE           equ 4Ch
 
 ; mirrors census::census_main and census::run_census
-;   runs the census and ends the process; never returns
+;   runs the census and ends the process; never returns: the routines
+;   below run on, one into the next, from select_service_vector to
+;   walk_driver_chain
 start:
         cld
-        call select_service_vector      ; BX = the service vector number
-        xchg ax, bx                     ; census::vector_entry_address:
+        ; and on into select_service_vector
+
+; mirrors census::select_service_vector over platform::EnvironmentBlock
+;   in:  DS = ES = the PSP's segment
+;   out: on into vector_entry_address with BX = the service vector number
+;   clobbers AX, CX, DX, SI, DI, BP, DS
+;   runs on into find_vector_entry and parse_vector_value, which end on
+;   into vector_entry_address
+select_service_vector:
+        mov cx, [PSP_ENVIRONMENT_SEGMENT]
+        mov ds, cx
+        neg cx                          ; DX = TEXT_SEGMENT_END, or 0 when there
+        sbb dx, dx                      ; is no block: its text ends before a byte
+        ; and on into find_vector_entry
+
+; mirrors platform::EnvironmentBlock::find_entry with census::match_vector_entry
+;   in:  DS = the environment block's segment, DX = TEXT_SEGMENT_END (0: no
+;        block), ES = the PSP's segment
+;   out: on into parse_vector_value with DS:SI at the value of the first
+;        "KVR DS=" entry; to parse_vector_value.default when there is none
+;   clobbers AL, CX, DI
+find_vector_entry:
+        xor si, si
+        jmp short .entry
+.skip_entry:                            ; from the first character that differs,
+        dec si                          ; which advance reads again
+.to_entry_end:
+        call advance
+        jnz .to_entry_end
+        inc si                          ; past the NUL, unless the text ended at
+        jnz .entry                      ; the segment's last offset: peek finds
+        dec si                          ; that end again
+.entry:
+        call peek
+        jz parse_vector_value.default   ; an empty entry ends the block
+        mov di, vector_entry_name
+        mov cx, VECTOR_ENTRY_NAME_LENGTH
+.name:                                  ; AL = the character at SI
+        scasb
+        jne .skip_entry
+        call advance
+        loop .name
+        ; and on into parse_vector_value at the value
+
+; mirrors census::parse_vector_value, with census::detail::hex_digit
+;   in:  DS:SI the value text, DX = TEXT_SEGMENT_END
+;   out: on into vector_entry_address with BX = the number's low 16 bits,
+;        or DEFAULT_SERVICE_VECTOR when the text holds no number
+;   clobbers AX, CX, DX, SI, DI, BP
+;   DI is the sign as a mask (FFFFh after "-"), BP where the number must
+;   begin, CH the significant digits read so far
+parse_vector_value:
+        dec si                          ; advance reads the first character
+.white_space:                           ; TAB, LF, VT, FF, CR and space, uncounted
+        call advance
+        cmp al, ' '
+        je .white_space
+        cmp al, 9
+        jb .limit
+        cmp al, 13
+        jbe .white_space
+.limit:                                 ; the text ends VECTOR_TEXT_LIMIT on, or at
+        test si, si                     ; the segment's last offset from 8000h on;
+        js .sign                        ; either end lies past SI, so AL stands
+        lea dx, [si+VECTOR_TEXT_LIMIT]
+.sign:
+        xor di, di
+        cmp al, '+'
+        je .skip_sign
+        cmp al, '-'
+        jne .prefix
+        dec di
+.skip_sign:
+        call advance
+.prefix:                                ; AL = the character at SI
+        mov bp, si
+        cmp al, '0'
+        jne .digits
+        call advance
+        or al, 20h                      ; "X" as "x"
+        cmp al, 'x'
+        jne .digits
+        inc si
+.digits:
+        xor bx, bx
+        mov cx, 4                       ; CL: a digit's bits; CH = 0
+.digit:
+        call peek
+        sub al, '0'                     ; census::detail::hex_digit
+        cmp al, 10
+        jb .value
+        or al, 20h                      ; "A".."F" onto "a".."f": bit 5 survives the "0"
+        sub al, 'a' - '0'
+        cmp al, 6
+        jnb .end
+        add al, 10
+.value:
+        cmp ch, 8                       ; past 0FFFFFFFh: the digit overflows 32 bits
+        jae .overflow
+        shl bx, cl
+        or bl, al
+        or al, ch
+        jz .leading_zero
+        inc ch
+.leading_zero:
+        inc si
+        jmp short .digit
+.overflow:                              ; 7FFFFFFFh, or 80000000h after "-": the
+        mov bx, di                      ; low word is the mask's complement, which
+        not bx                          ; the negation below leaves as it is
+.end:
+        xor bx, di                      ; "-" negates modulo 2^32
+        sub bx, di
+        cmp bp, si                      ; the text moved on: a number was read
+        jc .number_read
+.default:                               ; census::select_service_vector's default
+        mov bx, DEFAULT_SERVICE_VECTOR
+.number_read:
+        ; and on into vector_entry_address
+
+; mirrors census::vector_entry_address and the read of the first handler
+;   in:  BX = the service vector number
+;   out: DS:BX = the first handler
+;   clobbers AX, DX
+vector_entry_address:
+        xchg ax, bx
         shl ax, 1                       ; the entry at number * 4 mod 65536,
         shl ax, 1
         cwd                             ; in segment 0000 or FFFF by its bit 15
         mov ds, dx
         xchg ax, bx
-        lds bx, [bx]                    ; the first handler; at 4k the entry never
-                                        ; straddles FFFFh
+        lds bx, [bx]                    ; at 4k the entry never straddles FFFFh
         ; and on into walk_driver_chain, which ends the process
+
 
 ; mirrors census::walk_driver_chain and census::detail::count_looping_chain
 ;   in:  DS:BX = the first handler, ES = SS = the PSP's segment
@@ -54,8 +180,7 @@ start:
 ; The handler is in DS:BX and the total in AL throughout (only its low byte
 ; reaches the status, and 65536 is a multiple of 256).  The first round
 ; keeps the mark's offset in DX and `left` in DI:SI: next_move - since_mark
-; - 1, so that the mark moves on the step that counts it down past 0 and
-; the common step tests one word.  The rest lives in a frame at BP.
+; - 1, so that the mark moves on the step that counts it down past 0.  The rest lives in a frame at BP.
 TRAILER         equ 0   ; far pointer: the first handler; the second round's trailer
 MARK_SEGMENT    equ 4
 NEXT_MOVE       equ 6   ; dword
@@ -78,8 +203,7 @@ walk_driver_chain:
         je .at_mark_offset
 .count_down:                            ; since_mark + 1
         sub si, 1
-        jnc .first_round
-        sub di, 1
+        sbb di, 0
         jnc .first_round
         mov dx, bx                      ; since_mark reached next_move: the mark
         mov [bp+MARK_SEGMENT], ds       ; moves here, next_move doubles, and left
@@ -165,124 +289,6 @@ chain_link:
 census_exit:
         mov ah, DOS_TERMINATE
         int 21h
-
-; mirrors census::select_service_vector over platform::EnvironmentBlock
-;   in:  DS = ES = the PSP's segment
-;   out: BX = the service vector number
-;   clobbers AX, CX, DX, SI, DI, BP, DS
-;   runs on into find_vector_entry and parse_vector_value, which return
-;   from here
-select_service_vector:
-        mov cx, [PSP_ENVIRONMENT_SEGMENT]
-        mov ds, cx
-        neg cx                          ; DX = TEXT_SEGMENT_END, or 0 when there
-        sbb dx, dx                      ; is no block: its text ends before a byte
-        ; and on into find_vector_entry
-
-; mirrors platform::EnvironmentBlock::find_entry with census::match_vector_entry
-;   in:  DS = the environment block's segment, DX = TEXT_SEGMENT_END (0: no
-;        block), ES = the PSP's segment
-;   out: on into parse_vector_value with DS:SI at the value of the first
-;        "KVR DS=" entry; to parse_vector_value.default when there is none
-;   clobbers AL, CX, DI
-find_vector_entry:
-        xor si, si
-        jmp short .entry
-.skip_entry:                            ; from the first character that differs,
-        dec si                          ; which advance reads again
-.to_entry_end:
-        call advance
-        jnz .to_entry_end
-        inc si                          ; past the NUL, unless the text ended at
-        jnz .entry                      ; the segment's last offset: peek finds
-        dec si                          ; that end again
-.entry:
-        call peek
-        jz parse_vector_value.default   ; an empty entry ends the block
-        mov di, vector_entry_name
-        mov cx, VECTOR_ENTRY_NAME_LENGTH
-.name:                                  ; AL = the character at SI
-        scasb
-        jne .skip_entry
-        call advance
-        loop .name
-        ; and on into parse_vector_value at the value
-
-; mirrors census::parse_vector_value, with census::detail::hex_digit
-;   in:  DS:SI the value text, DX = TEXT_SEGMENT_END
-;   out: BX = the number's low 16 bits, or DEFAULT_SERVICE_VECTOR when the
-;        text holds no number
-;   clobbers AX, CX, DX, SI, DI, BP
-;   DI is the sign as a mask (FFFFh after "-"), BP where the number must
-;   begin, CH the significant digits read so far
-parse_vector_value:
-        dec si                          ; advance reads the first character
-.white_space:                           ; TAB, LF, VT, FF, CR and space, uncounted
-        call advance
-        cmp al, ' '
-        je .white_space
-        sub al, 9
-        cmp al, 13 - 9
-        jbe .white_space
-.limit:                                 ; the text ends VECTOR_TEXT_LIMIT on, or at
-        test si, si                     ; the segment's last offset from 8000h on
-        js .sign
-        lea dx, [si+VECTOR_TEXT_LIMIT]
-.sign:
-        call peek
-        xor di, di
-        cmp al, '+'
-        je .skip_sign
-        cmp al, '-'
-        jne .prefix
-        dec di
-.skip_sign:
-        call advance
-.prefix:                                ; AL = the character at SI
-        mov bp, si
-        cmp al, '0'
-        jne .digits
-        call advance
-        or al, 20h                      ; "X" as "x"
-        cmp al, 'x'
-        jne .digits
-        inc si
-.digits:
-        xor bx, bx
-        mov cx, 4                       ; CL: a digit's bits; CH = 0
-.digit:
-        call peek
-        sub al, '0'                     ; census::detail::hex_digit
-        cmp al, 10
-        jb .value
-        or al, 20h                      ; "A".."F" onto "a".."f": bit 5 survives the "0"
-        sub al, 'a' - '0'
-        cmp al, 6
-        jnb .end
-        add al, 10
-.value:
-        cmp ch, 8                       ; past 0FFFFFFFh: the digit overflows 32 bits
-        jae .overflow
-        shl bx, cl
-        or bl, al
-        or al, ch
-        jz .leading_zero
-        inc ch
-.leading_zero:
-        inc si
-        jmp short .digit
-.overflow:                              ; 7FFFFFFFh, or 80000000h after "-": the
-        mov bx, di                      ; low word is the mask's complement, which
-        not bx                          ; the negation below leaves as it is
-.end:
-        xor bx, di                      ; "-" negates modulo 2^32
-        sub bx, di
-        cmp bp, si                      ; the text moved on: a number was read
-        jc .number_read
-.default:                               ; census::select_service_vector's default
-        mov bx, DEFAULT_SERVICE_VECTOR
-.number_read:
-        ret
 
 ; mirrors platform::EnvironmentBlockText::peek, cut off as census::LimitedText;
 ; advance steps past the current character first
