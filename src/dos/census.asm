@@ -178,58 +178,60 @@ vector_entry_address:
 ;   out: ends the process with the low byte of the total as its status
 ;
 ; The handler is in DS:BX and the total in AL throughout (only its low byte
-; reaches the status, and 65536 is a multiple of 256).  The first round
-; keeps the mark's offset in DX and `left` in DI:SI: next_move - since_mark
-; - 1, so that the mark moves on the step that counts it down past 0.  The rest lives in a frame at BP.
-TRAILER         equ 0   ; far pointer: the first handler; the second round's trailer
-MARK_SEGMENT    equ 4
-NEXT_MOVE       equ 6   ; dword
+; reaches the status, and 65536 is a multiple of 256).  `left` is in DI:DX:
+; in the first round next_move - since_mark - 1, so that the mark moves on
+; the step that counts it down past 0; in the second round the leader's
+; steps up to next_move, then the bound.  The rest lives in a frame at BP.
+MARK            equ 0   ; far pointer
+FIRST_HANDLER   equ 4   ; far pointer; the second round's trailer
+NEXT_MOVE       equ 8   ; dword
 walk_driver_chain:
         xor ax, ax                      ; AL = the total
         push ax
         inc ax
         push ax                         ; next_move = 1
         dec ax
-        push ds                         ; the mark: the first handler
         push ds
-        push bx                         ; the trailer
+        push bx
+        push ds                         ; the mark: the first handler
+        push bx
         mov bp, sp
-        mov dx, bx
-        mov si, ax
+        cwd
         mov di, ax                      ; left = 0: the mark moves after one step
 .first_round:
         call visit_header
-        cmp bx, dx
+        cmp bx, [bp+MARK]
         je .at_mark_offset
 .count_down:                            ; since_mark + 1
-        sub si, 1
+        sub dx, 1
         sbb di, 0
         jnc .first_round
-        mov dx, bx                      ; since_mark reached next_move: the mark
-        mov [bp+MARK_SEGMENT], ds       ; moves here, next_move doubles, and left
+        mov [bp+MARK], bx               ; since_mark reached next_move: the mark
+        mov [bp+MARK+2], ds             ; moves here, next_move doubles, and left
         shl word [bp+NEXT_MOVE], 1      ; (run down to -1) takes next_move steps
         rcl word [bp+NEXT_MOVE+2], 1    ; more to the next move
-        add si, [bp+NEXT_MOVE]
+        add dx, [bp+NEXT_MOVE]
         adc di, [bp+NEXT_MOVE+2]
         jmp short .first_round
 .at_mark_offset:
         mov cx, ds
-        cmp cx, [bp+MARK_SEGMENT]
+        cmp cx, [bp+MARK+2]
         jne .count_down
         ; The chain loops, with period = since_mark = next_move - left: the
         ; second round counts from the first handler again.
         mov al, 0
-        lds bx, [bp+TRAILER]
+        lds bx, [bp+FIRST_HANDLER]
 .lead:                                  ; the leader goes period handlers ahead,
         call visit_header               ; counting left up to next_move
-        inc si
+        inc dx
         jnz .leader_counted
         inc di
 .leader_counted:
-        cmp si, [bp+NEXT_MOVE]
+        cmp dx, [bp+NEXT_MOVE]
         jne .lead
         cmp di, [bp+NEXT_MOVE+2]
         jne .lead
+TRAILER         equ FIRST_HANDLER
 .follow:                                ; then the trailer follows from the first
         cmp bx, [bp+TRAILER]
         jne .apart
@@ -237,7 +239,7 @@ walk_driver_chain:
         cmp cx, [bp+TRAILER+2]
         je census_exit                  ; they meet: each handler counted once
 .apart:
-        sub si, 1                       ; the bound: left counts next_move down,
+        sub dx, 1                       ; the bound: left counts next_move down,
         sbb di, 0                       ; for memory that does not hold still
         jc census_exit
         push ds
@@ -256,16 +258,14 @@ walk_driver_chain:
 ;   out: the unit count added to AL and DS:BX at the next handler; a header
 ;        without the signature ends the census instead, through census_exit
 ;        with AL as it was
-;   clobbers AH, CX
+;   clobbers AH, CX, SI
 visit_header:
-        push si
         push di
         lea si, [bx+SIGNATURE_OFFSET]
         mov di, driver_signature
         mov cx, SIGNATURE_LENGTH
         repe cmpsb                      ; DS:SI with ES:DI, no override
         pop di
-        pop si
         jne census_exit                 ; the first header without it ends the census
         add al, [bx+COUNT_OFFSET]
         ; and on into chain_link
