@@ -114,18 +114,18 @@ parse_vector_value:
         call advance
 .prefix:                                ; AL = the character at SI
         mov bp, si
+        xor bx, bx
+        mov cx, 4                       ; CL: a digit's bits; CH = 0
         cmp al, '0'
-        jne .digits
+        jne .digit
         call advance
         or al, 20h                      ; "X" as "x"
         cmp al, 'x'
-        jne .digits
-        inc si
-.digits:
-        xor bx, bx
-        mov cx, 4                       ; CL: a digit's bits; CH = 0
-.digit:
-        call peek
+        je .next_digit                  ; which steps past the "x"
+        dec si                          ; the character after "0" is read again
+.next_digit:
+        call advance
+.digit:                                 ; AL = the character at SI
         sub al, '0'                     ; census::detail::hex_digit
         cmp al, 10
         jb .value
@@ -140,11 +140,9 @@ parse_vector_value:
         shl bx, cl
         or bl, al
         or al, ch
-        jz .leading_zero
+        jz .next_digit                  ; a leading zero
         inc ch
-.leading_zero:
-        inc si
-        jmp short .digit
+        jmp short .next_digit
 .overflow:                              ; 7FFFFFFFh, or 80000000h after "-": the
         mov bx, di                      ; low word is the mask's complement, which
         not bx                          ; the negation below leaves as it is
