@@ -80,17 +80,17 @@ find_vector_entry:
         jne .skip_entry
         call advance
         loop .name
-        ; and on into parse_vector_value at the value
+        ; and on into parse_vector_value at the value, with CX = 0
 
 ; mirrors census::parse_vector_value, with census::detail::hex_digit
-;   in:  DS:SI the value text, DX = TEXT_SEGMENT_END
+;   in:  DS:SI the value text, DX = TEXT_SEGMENT_END, CX = 0
 ;   out: on into vector_entry_address with BX = the number's low 16 bits,
 ;        or DEFAULT_SERVICE_VECTOR when the text holds no number
 ;   clobbers AX, CX, DX, SI, DI, BP
 ;   DI is the sign as a mask (FFFFh after "-"), BP where the number must
 ;   begin, CH the significant digits read so far
 parse_vector_value:
-        dec si                          ; advance reads the first character
+        dec si                          ; advance reads the first character again
 .white_space:                           ; TAB, LF, VT, FF, CR and space, uncounted
         call advance
         cmp al, ' '
@@ -115,7 +115,7 @@ parse_vector_value:
 .prefix:                                ; AL = the character at SI
         mov bp, si
         xor bx, bx
-        mov cx, 4                       ; CL: a digit's bits; CH = 0
+        mov cl, 4                       ; a digit's bits; CH = 0 from the lookup
         cmp al, '0'
         jne .digit
         call advance
@@ -170,7 +170,6 @@ vector_entry_address:
         lds bx, [bx]                    ; at 4k the entry never straddles FFFFh
         ; and on into walk_driver_chain, which ends the process
 
-
 ; mirrors census::walk_driver_chain and census::detail::count_looping_chain
 ;   in:  DS:BX = the first handler, ES = SS = the PSP's segment
 ;   out: ends the process with the low byte of the total as its status
@@ -181,7 +180,8 @@ vector_entry_address:
 ; the step that counts it down past 0; in the second round the leader's
 ; steps up to next_move, then the bound.  The rest lives in a frame at BP.
 MARK            equ 0   ; far pointer
-FIRST_HANDLER   equ 4   ; far pointer; the second round's trailer
+FIRST_HANDLER   equ 4   ; far pointer
+TRAILER         equ 4   ; far pointer: the second round's, from the first handler
 NEXT_MOVE       equ 8   ; dword
 walk_driver_chain:
         xor ax, ax                      ; AL = the total
@@ -229,7 +229,6 @@ walk_driver_chain:
         jne .lead
         cmp di, [bp+NEXT_MOVE+2]
         jne .lead
-TRAILER         equ FIRST_HANDLER
 .follow:                                ; then the trailer follows from the first
         cmp bx, [bp+TRAILER]
         jne .apart
@@ -300,8 +299,7 @@ peek:
         mov al, 0
         cmp si, dx
         je .done
-        mov al, [si]
-        test al, al
+        or al, [si]
 .done:  ret
 
 vector_entry_name:      db "KVR DS="
