@@ -237,20 +237,9 @@ link_back:
 ; Appends "DRIVER" and a "HANDLER SSSS:OOOO" line per header to
 ; HANDLERS.TXT; a file that cannot be opened or written is left as it is.
 record_handlers:
-        mov     ax, 3D01h               ; open for writing
         mov     dx, handlers_file
-        int     21h
-        jnc     .opened
-        mov     ah, 3Ch
-        xor     cx, cx
-        int     21h
+        call    open_for_append
         jc      .done
-.opened:
-        mov     bx, ax
-        mov     ax, 4202h               ; to the end
-        xor     cx, cx
-        xor     dx, dx
-        int     21h
         mov     ah, 40h
         mov     cx, driver_line_length
         mov     dx, driver_line
@@ -279,6 +268,8 @@ record_handlers:
         mov     ah, 3Eh
         int     21h
 .done:  ret
+
+%include "append_file.inc"
 
 ; Writes AX as four upper-case hexadecimal digits at DI.
 write_hex_word:

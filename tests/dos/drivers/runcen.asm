@@ -599,30 +599,15 @@ emit_number:
         ret
 
 ; Appends the report to RESULT.TXT, creating it when there is none.
-; In: DS = CS.  Clobbers AX, BX, CX, DX.
+; In: DS = CS.  Clobbers AX, BX, CX, DX, SI.
 append_result:
-        mov     ax, 3D01h
         mov     dx, result_file
-        int     21h
-        jnc     .opened
-        mov     ah, 3Ch
-        xor     cx, cx
-        int     21h
-        jc      .done
-.opened:
-        mov     bx, ax
-        mov     ax, 4202h
-        xor     cx, cx
-        xor     dx, dx
-        int     21h
-        mov     ah, 40h
-        mov     dx, report
+        mov     si, report
         mov     cx, [report_end]
-        sub     cx, dx
-        int     21h
-        mov     ah, 3Eh
-        int     21h
-.done:  ret
+        sub     cx, si
+        jmp     append_file
+
+%include "append_file.inc"
 
 env_file        db      'ENV.BIN', 0
 result_file     db      'RESULT.TXT', 0
