@@ -18,23 +18,17 @@
 
 #include "census/driver_chain.h"
 #include "platform/host/real_mode_memory.h"
+#include "tools/image/byte_reads.h"
 
 namespace {
 
 using census::FarPtr;
 
 // The four reads only, each made of byte reads with the offset wrapping.
-class ByteMemory {
+class ByteMemory : public census_image::ByteReads<ByteMemory> {
  public:
   explicit ByteMemory(const std::vector<uint8_t>& space) : space_(space) {}
   uint8_t read_byte(FarPtr at) const { return space_.at(census::linear_address(at)); }
-  uint16_t read_word(FarPtr at) const {
-    return static_cast<uint16_t>(read_byte(at) | read_byte(census::plus(at, 1)) << 8);
-  }
-  FarPtr read_far_ptr(FarPtr at) const { return FarPtr{read_word(at), read_word(census::plus(at, 2))}; }
-  void read_bytes(FarPtr at, uint16_t count, uint8_t* out) const {
-    for (uint16_t i = 0; i < count; ++i) out[i] = read_byte(census::plus(at, i));
-  }
 
  private:
   const std::vector<uint8_t>& space_;

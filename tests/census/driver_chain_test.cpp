@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/image/byte_reads.h"
 #include "tools/image/image_builder.h"
 
 namespace {
@@ -177,7 +178,7 @@ TEST(WalkDriverChain, LoopsOfEveryShape) {
 
 // A driver that leaves while the walk goes round a loop: from the n-th time
 // its signature's first byte is read, that byte is spoiled.
-class LeavingDriverMemory {
+class LeavingDriverMemory : public census_image::ByteReads<LeavingDriverMemory> {
  public:
   LeavingDriverMemory(platform::RealModeMemory memory, FarPtr handler, int present_reads)
       : memory_(memory), signature_(census::plus(handler, census::SIGNATURE_OFFSET)), left_(present_reads) {}
@@ -185,11 +186,6 @@ class LeavingDriverMemory {
   uint8_t read_byte(FarPtr at) const {
     if (at != signature_) return memory_.read_byte(at);
     return left_-- > 0 ? memory_.read_byte(at) : static_cast<uint8_t>('k');
-  }
-  uint16_t read_word(FarPtr at) const { return memory_.read_word(at); }
-  FarPtr read_far_ptr(FarPtr at) const { return memory_.read_far_ptr(at); }
-  void read_bytes(FarPtr at, uint16_t count, uint8_t* out) const {
-    for (uint16_t i = 0; i < count; ++i) out[i] = read_byte(census::plus(at, i));
   }
 
  private:
@@ -215,25 +211,13 @@ TEST(WalkDriverChain, SecondRoundOverALoopEndsWhereADriverLeft) {
 }
 
 // Records, in order, every address that the walk reads.
-class RecordingMemory {
+class RecordingMemory : public census_image::ByteReads<RecordingMemory> {
  public:
   explicit RecordingMemory(platform::RealModeMemory memory) : memory_(memory) {}
 
   uint8_t read_byte(FarPtr at) const {
     reads_.push_back(at);
     return memory_.read_byte(at);
-  }
-  uint16_t read_word(FarPtr at) const {
-    const uint8_t low = read_byte(at);  // recorded in address order
-    const uint8_t high = read_byte(census::plus(at, 1));
-    return static_cast<uint16_t>(low | high << 8);
-  }
-  FarPtr read_far_ptr(FarPtr at) const {
-    const uint16_t offset = read_word(at);
-    return FarPtr{offset, read_word(census::plus(at, 2))};
-  }
-  void read_bytes(FarPtr at, uint16_t count, uint8_t* out) const {
-    for (uint16_t i = 0; i < count; ++i) out[i] = read_byte(census::plus(at, i));
   }
 
   std::vector<std::string> reads() const {

@@ -2,6 +2,7 @@
 
 #include "census/census.h"
 #include "platform/environment_block.h"
+#include "tools/image/byte_reads.h"
 #include "tools/image/image_builder.h"
 
 namespace emu8086 {
@@ -23,7 +24,7 @@ uint16_t MachineBlock::segment = 0;
 
 // Real-mode memory that notes whether any read touched a byte the program
 // changed in its own segment.
-class WatchedMemory {
+class WatchedMemory : public census_image::ByteReads<WatchedMemory> {
  public:
   WatchedMemory(platform::RealModeMemory memory, const std::vector<bool>& changed) : memory_(memory), changed_(changed) {}
 
@@ -33,17 +34,6 @@ class WatchedMemory {
       touched_ = true;
     }
     return memory_.read_byte(at);
-  }
-  uint16_t read_word(census::FarPtr at) const {
-    const uint8_t low = read_byte(at);
-    return static_cast<uint16_t>(low | read_byte(census::plus(at, 1)) << 8);
-  }
-  census::FarPtr read_far_ptr(census::FarPtr at) const {
-    const uint16_t offset = read_word(at);
-    return census::FarPtr{offset, read_word(census::plus(at, 2))};
-  }
-  void read_bytes(census::FarPtr at, uint16_t count, uint8_t* out) const {
-    for (uint16_t i = 0; i < count; ++i) out[i] = read_byte(census::plus(at, i));
   }
   bool touched() const { return touched_; }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "census/driver_chain.h"
+#include "tools/image/byte_reads.h"
 #include "tools/image/image_builder.h"
 
 namespace {
@@ -127,7 +128,7 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
 // segment 1000h + i / 256, offset (i mod 256) * 100h, each of 1 unit, the
 // last linking to `last_link` (FFFF:0000, where nothing is, or back into
 // the chain).  Every other byte reads 0.
-class SyntheticChain {
+class SyntheticChain : public census_image::ByteReads<SyntheticChain> {
  public:
   static constexpr uint32_t HANDLERS = 100000;
   explicit SyntheticChain(FarPtr last_link) : last_link_(last_link) {}
@@ -149,13 +150,6 @@ class SyntheticChain {
       return static_cast<uint8_t>(census::DRIVER_SIGNATURE[k - census::SIGNATURE_OFFSET]);
     }
     return 0;
-  }
-  uint16_t read_word(FarPtr at) const {
-    return static_cast<uint16_t>(read_byte(at) | read_byte(census::plus(at, 1)) << 8);
-  }
-  FarPtr read_far_ptr(FarPtr at) const { return FarPtr{read_word(at), read_word(census::plus(at, 2))}; }
-  void read_bytes(FarPtr at, uint16_t count, uint8_t* out) const {
-    for (uint16_t i = 0; i < count; ++i) out[i] = read_byte(census::plus(at, i));
   }
 
  private:
