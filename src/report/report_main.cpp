@@ -6,8 +6,9 @@
 // host census's own rules.  The vector is --vector's text read as the census
 // reads "KVR DS" (a text that holds no number is a usage error), else "KVR
 // DS" from the environment, else 66h.  Exit status: 0 when the report is
-// printed, 2 for a usage error, 1 when the image cannot be read (or the
-// report cannot be written); each error is one line on standard error.
+// printed, 2 for a usage error (no image named among them), 1 when the image
+// cannot be read (or the report cannot be written); each error is one line
+// on standard error.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -99,16 +100,11 @@ bool choose_vector(const Options& options, uint16_t& number) {
   return parsed.has_number;
 }
 
-// The image's path, or nullptr after saying why there is none.
+// The image's path, or nullptr when none is named.
 const char* image_path(const Options& options) {
   if (options.image != nullptr) return options.image;
   const char* path = getenv(platform::MEMORY_IMAGE_VARIABLE);
-  if (path == nullptr || *path == '\0') {
-    fprintf(stderr, "census-report: no memory image: name one, or set %s (it is %s)\n",
-            platform::MEMORY_IMAGE_VARIABLE, path == nullptr ? "not set" : "empty");
-    return nullptr;
-  }
-  return path;
+  return path != nullptr && *path != '\0' ? path : nullptr;
 }
 
 }  // namespace
@@ -125,7 +121,12 @@ int main(int argc, char** argv) {
     return USAGE_ERROR;
   }
   const char* path = image_path(options);
-  if (path == nullptr) return NOT_READ;
+  if (path == nullptr) {
+    const bool empty = getenv(platform::MEMORY_IMAGE_VARIABLE) != nullptr;
+    fprintf(stderr, "census-report: no memory image: name one, or set %s (it is %s) (%s)\n",
+            platform::MEMORY_IMAGE_VARIABLE, empty ? "empty" : "not set", USAGE);
+    return USAGE_ERROR;
+  }
   const platform::ImageLoad load = platform::load_memory_image(path, address_space);
   if (load.outcome != platform::ImageLoad::LOADED) {
     fprintf(stderr, "census-report: memory image %s: %s\n", path, load.problem);

@@ -53,8 +53,8 @@ TEST_F(CensusReport, BadInputsGiveOneLineAndTheirStatus) {
     int status;
     std::string names;  // what the line must name
   } cases[] = {
-      {{}, {}, 1, "KVR_MEMORY_IMAGE"},                           // no image at all
-      {{"--json"}, {"KVR_MEMORY_IMAGE="}, 1, "KVR_MEMORY_IMAGE"},  // named as empty
+      {{}, {}, 2, "KVR_MEMORY_IMAGE (it is not set)"},                 // no image at all
+      {{"--json"}, {"KVR_MEMORY_IMAGE="}, 2, "KVR_MEMORY_IMAGE (it is empty)"},  // named as empty
       {{short_image}, {}, 1, short_image + ": shorter than 1 MiB"},
       {{dir_}, {}, 1, dir_ + ": Is a directory"},
       {{missing}, {}, 1, missing + ": No such file or directory"},
