@@ -36,7 +36,7 @@ struct Program {
 
 const Program PROGRAMS[] = {
     {"census", CENSUS_EXECUTABLE, 121, 120},
-    {"census-report", CENSUS_REPORT_EXECUTABLE, 1, 1},
+    {"census-report", CENSUS_REPORT_EXECUTABLE, 1, 2},
 };
 
 class ImageSource : public census_test::ScratchFolder {
