@@ -263,18 +263,8 @@ emit_decimal:
         pop     ebx
         ret
 
-; Appends the report to RESULT.TXT, creating it when there is none.
-; In: DS = CS.  Clobbers AX, BX, CX, DX, SI.
-append_result:
-        mov     dx, result_file
-        mov     si, report
-        mov     cx, [report_end]
-        sub     cx, si
-        jmp     append_file
+%include "result_file.inc"
 
-%include "append_file.inc"
-
-result_file     db      'RESULT.TXT', 0
 psp_text        db      'PROBE PSP ', 0
 self_text       db      'SELF', 13, 10, 0
 other_text      db      'OTHER', 13, 10, 0

@@ -598,19 +598,9 @@ emit_number:
         mov     [report_end], di
         ret
 
-; Appends the report to RESULT.TXT, creating it when there is none.
-; In: DS = CS.  Clobbers AX, BX, CX, DX, SI.
-append_result:
-        mov     dx, result_file
-        mov     si, report
-        mov     cx, [report_end]
-        sub     cx, si
-        jmp     append_file
-
-%include "append_file.inc"
+%include "result_file.inc"
 
 env_file        db      'ENV.BIN', 0
-result_file     db      'RESULT.TXT', 0
 status_text     db      'STATUS ', 0
 exec_failed_text db     'EXEC FAILED ', 0
 load_failed_text db     'LOAD FAILED ', 0
