@@ -208,17 +208,6 @@ find_env_end:
 .none:  stc
         ret
 
-; Appends the NUL-terminated text at SI to the report; SI ends past it.
-; Clobbers AL, DI.
-emit:   mov     di, [report_end]
-.copy:  lodsb
-        test    al, al
-        jz      .done
-        stosb
-        jmp     .copy
-.done:  mov     [report_end], di
-        ret
-
 ; Appends the character in AL.  Clobbers DI.
 emit_char:
         mov     di, [report_end]

@@ -569,17 +569,6 @@ emit_same_or_changed:
         mov     si, changed_text
 .emit:  jmp     emit
 
-; Appends the NUL-terminated text at SI to the report; SI ends past it.
-; In: ES = CS.  Clobbers AL, DI.
-emit:   mov     di, [report_end]
-.copy:  lodsb
-        test    al, al
-        jz      .done
-        stosb
-        jmp     .copy
-.done:  mov     [report_end], di
-        ret
-
 ; Appends AX in decimal.  In: ES = CS.  Clobbers AX, BX, CX, DX, DI.
 emit_number:
         mov     bx, 10
