@@ -106,15 +106,17 @@ struct Covered {
 // The program header table, read entry by entry in file order.
 class HeaderTable {
  public:
-  HeaderTable(ImageInput& input, uint64_t offset, uint32_t entry_size)
-      : input_(input), offset_(offset), entry_size_(entry_size) {}
+  HeaderTable(ImageInput& input, uint64_t offset, uint32_t entry_size, uint64_t count)
+      : input_(input), offset_(offset), end_(offset + count * entry_size), entry_size_(entry_size) {}
 
   // Entry `index`'s first `needed` bytes, or nullptr where the input ends
   // (`failed` set when it could not be read).
   const uint8_t* entry(uint64_t index, uint32_t needed, bool& failed) {
     const uint64_t at = offset_ + index * entry_size_;
     if (at < start_ || at + needed > start_ + length_) {
-      const int64_t got = input_.read_at(at, block_, sizeof block_);
+      // never past the table: on a stream, what follows is read once, later
+      const size_t wanted = end_ - at < sizeof block_ ? static_cast<size_t>(end_ - at) : sizeof block_;
+      const int64_t got = input_.read_at(at, block_, wanted);
       if (got < 0) failed = true;
       start_ = at;
       length_ = got < 0 ? 0 : static_cast<uint64_t>(got);
@@ -126,6 +128,7 @@ class HeaderTable {
  private:
   ImageInput& input_;
   uint64_t offset_;
+  uint64_t end_;
   uint32_t entry_size_;
   uint64_t start_ = 0, length_ = 0;
   uint8_t block_[1 << 14];
@@ -196,7 +199,7 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
   std::vector<Piece> pieces;
   std::vector<Covered> covered;
   bool any_load = false;
-  HeaderTable table(input, phoff, entry_size);
+  HeaderTable table(input, phoff, entry_size, count);
   for (uint64_t i = 0; i < count; ++i) {
     bool failed = false;
     const uint8_t* entry = table.entry(i, elf.entry_size, failed);
@@ -292,7 +295,7 @@ const Refused REFUSED_FORMATS[] = {
     {"KDUMP   ", 8, "kdump", "a kdump-compressed dump (QEMU's dump-guest-memory -z, -l or -s), not read here",
      QEMU_COMMANDS},
     {"makedumpfile\0", 13, "makedumpfile flattened kdump",
-     "a kdump dump in makedumpfile's flattened form (QEMU's dump-guest-memory -z, -l or -s), not read here",
+     "a kdump-compressed dump in makedumpfile's flattened form (QEMU's dump-guest-memory -z, -l or -s), not read here",
      QEMU_COMMANDS},
     {"\xFD" "7zXZ\0", 6, "xz", "an xz-compressed file, not read here",
      "decompress it with unxz, or compress the dump with gzip"},
