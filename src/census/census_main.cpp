@@ -6,8 +6,8 @@ namespace census {
 
 void census_main() {
   const platform::Environment environment = platform::process_environment();
-  const platform::RealModeMemory memory = platform::real_mode_memory();
-  platform::end_process(run_census(environment, memory));
+  platform::end_process(platform::over_real_mode_memory(
+      [&environment](const auto& memory) { return run_census(environment, memory); }));
 }
 
 }  // namespace census

@@ -3,7 +3,7 @@
 //   class RealModeMemory           the read-only real-mode address space
 //   class Environment              the process environment, in its order
 //   Environment process_environment()
-//   RealModeMemory real_mode_memory()
+//   uint8_t over_real_mode_memory(Walk)  the walk's result over the memory
 //   [[noreturn]] void end_process(uint8_t status)
 #ifndef CENSUS_PLATFORM_PLATFORM_H
 #define CENSUS_PLATFORM_PLATFORM_H

@@ -59,6 +59,11 @@ class MemoryImage {
   MemoryImage& operator=(const MemoryImage&) = delete;
 
   // The memory of the image last loaded; its reads note holes here.
+  // The image holds every byte: whole_memory() then reads as memory() does,
+  // testing nothing.
+  bool holds_every_byte() const { return complete_; }
+  WholeRealModeMemory whole_memory() const { return WholeRealModeMemory(space_); }
+
   // After a load that failed, it holds no byte.
   RealModeMemory memory() const {
     static constexpr LinearRange NO_RUN{0, 0};

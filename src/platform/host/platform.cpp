@@ -23,7 +23,8 @@ const char* image_path = nullptr;
 
 Environment process_environment() { return Environment(environ); }
 
-RealModeMemory real_mode_memory() {
+const MemoryImage& memory_image() {
+  if (image != nullptr) return *image;
   const char* path = getenv(MEMORY_IMAGE_VARIABLE);
   if (path == nullptr || *path == '\0') {
     fprintf(stderr, "census: %s is %s: no memory image to read\n", MEMORY_IMAGE_VARIABLE,
@@ -35,7 +36,7 @@ RealModeMemory real_mode_memory() {
   const ImageLoad load = load_memory_image(path, *image);
   if (load.outcome == ImageLoad::TOO_SHORT) fail(IMAGE_TOO_SHORT, path, load.problem);
   if (load.outcome != ImageLoad::LOADED) fail(IMAGE_UNREADABLE, path, load.problem);
-  return image->memory();
+  return *image;
 }
 
 void end_process(uint8_t status) {

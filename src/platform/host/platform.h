@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "platform/host/environment.h"
+#include "platform/host/memory_image.h"
 #include "platform/host/real_mode_memory.h"
 
 namespace platform {
@@ -24,12 +25,21 @@ enum HostFailure : uint8_t {
 
 Environment process_environment();
 
-// Reads the image once; on failure ends the process as above.
-RealModeMemory real_mode_memory();
+// The image, read once; on failure ends the process as above.
+const MemoryImage& memory_image();
+
+// What `walk` returns over the image's memory: a WholeRealModeMemory when
+// the image holds every byte (the reads then test nothing), else a
+// RealModeMemory that notes the holes it reads.
+template <typename Walk>
+uint8_t over_real_mode_memory(Walk walk) {
+  const MemoryImage& image = memory_image();
+  return image.holds_every_byte() ? walk(image.whole_memory()) : walk(image.memory());
+}
 
 // Ends the process with `status`, the census's result, unless a read of the
-// memory made by real_mode_memory() touched a byte the image does not hold:
-// then the total is not known, and the process ends with IMAGE_HOLE_READ.
+// image's memory touched a byte the image does not hold: then the total is
+// not known, and the process ends with IMAGE_HOLE_READ.
 [[noreturn]] void end_process(uint8_t status);
 
 }  // namespace platform

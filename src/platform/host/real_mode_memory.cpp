@@ -10,17 +10,4 @@ void lay_out_address_space(const uint8_t* image, size_t size, uint8_t* space) {
   }
 }
 
-LinearRange RealModeMemory::lacking_range(uint32_t linear) const {
-  LinearRange lacking{0, ADDRESS_SPACE - 1};
-  if (held_ == nullptr) return LinearRange{linear, linear};
-  for (const LinearRange* run = held_; run < held_end_; ++run) {
-    if (run->last < linear) lacking.first = run->last + 1;
-    if (run->first > linear) {
-      lacking.last = run->first - 1;
-      break;
-    }
-  }
-  return lacking;
-}
-
 }  // namespace platform

@@ -39,24 +39,30 @@ struct LinearRange {
   uint32_t last;
 };
 
-class RealModeMemory {
- public:
+struct RealModeSpace {
   static constexpr uint32_t ADDRESS_SPACE = 0x10FFF0;
   static constexpr uint32_t ADDRESS_WRAP = 0x100000;  // an 8086's 20 address lines
   static constexpr uint32_t IMAGE_MINIMUM = 0x100000;  // the shortest raw image read
+};
 
+// MAY_LACK_BYTES false: a view of an image known to hold every byte, whose
+// reads then test nothing (the census over a raw dump pays nothing for the
+// holes other dumps have).
+template <bool MAY_LACK_BYTES>
+class BasicRealModeMemory : public RealModeSpace {
+ public:
   // `space` holds ADDRESS_SPACE bytes and outlives the view.  `held`, when
   // given, lists the `held_count` runs of addresses the image holds, in
   // ascending order, apart from one another; a byte outside them reads as 0,
   // and the view notes its first read of such a byte in `*holes`.  Without
   // the list every byte is held.  Copies of a view note into one record.
-  explicit RealModeMemory(const uint8_t* space, const LinearRange* held = nullptr, size_t held_count = 0,
-                          HoleRecord* holes = nullptr)
+  explicit BasicRealModeMemory(const uint8_t* space, const LinearRange* held = nullptr, size_t held_count = 0,
+                               HoleRecord* holes = nullptr)
       : space_(space), held_(held), held_end_(held + held_count), holes_(holes) {}
 
   uint8_t read_byte(FarPtr at) const {
     const uint32_t linear = census::linear_address(at);
-    if (held_ != nullptr && run_holding(linear) == nullptr) {
+    if (may_lack_bytes() && run_holding(linear) == nullptr) {
       note_hole(linear);
       return 0;
     }
@@ -88,14 +94,14 @@ class RealModeMemory {
   const uint8_t* contiguous(FarPtr at, uint16_t length) const {
     if (at.offset > 0x10000u - length) return nullptr;
     const uint32_t linear = census::linear_address(at);
-    if (held_ != nullptr && !holds_linear(linear, length)) return nullptr;
+    if (may_lack_bytes() && !holds_linear(linear, length)) return nullptr;
     return space_ + linear;
   }
 
   // Every byte of at .. at+length-1 (the offset wrapping in its segment) is
   // held by the image.  Notes nothing.
   bool holds(FarPtr at, uint16_t length) const {
-    if (held_ == nullptr || length == 0) return true;
+    if (!may_lack_bytes() || length == 0) return true;
     const uint32_t in_segment = 0x10000u - at.offset;
     if (length <= in_segment) return holds_linear(census::linear_address(at), length);
     return holds_linear(census::linear_address(at), in_segment) &&
@@ -109,9 +115,22 @@ class RealModeMemory {
 
   // The whole run of addresses the image lacks around `linear`, which it
   // lacks.
-  LinearRange lacking_range(uint32_t linear) const;
+  LinearRange lacking_range(uint32_t linear) const {
+    if (!may_lack_bytes()) return LinearRange{linear, linear};
+    LinearRange lacking{0, ADDRESS_SPACE - 1};
+    for (const LinearRange* run = held_; run < held_end_; ++run) {
+      if (run->last < linear) lacking.first = run->last + 1;
+      if (run->first > linear) {
+        lacking.last = run->first - 1;
+        break;
+      }
+    }
+    return lacking;
+  }
 
  private:
+  bool may_lack_bytes() const { return MAY_LACK_BYTES && held_ != nullptr; }
+
   void note_hole(uint32_t linear) const {
     if (holes_ != nullptr && !holes_->read) *holes_ = HoleRecord{true, linear};
   }
@@ -142,6 +161,9 @@ class RealModeMemory {
   const LinearRange* held_end_;
   HoleRecord* holes_;
 };
+
+using RealModeMemory = BasicRealModeMemory<true>;
+using WholeRealModeMemory = BasicRealModeMemory<false>;
 
 // Lays out the address space from the first `size` bytes of a raw image,
 // which must be at least IMAGE_MINIMUM; bytes of the image past the address
