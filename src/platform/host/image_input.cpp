@@ -12,7 +12,8 @@ namespace {
 
 constexpr char NOTHING_DELIVERED[] = "nothing to read for 5 seconds (a FIFO with no writer?)";
 static_assert(IMAGE_WAIT_SECONDS == 5, "NOTHING_DELIVERED names the wait");
-constexpr char GONE_BY[] = "its parts are not in the order a stream can be read in: save it to a file and read that";
+constexpr char GONE_BY[] =
+    "its parts are not in the order a stream can be read in: save it (gunzipped, if it is gzip) to a file and read that";
 constexpr char GZIP_CUT_SHORT[] = "the gzip stream ends early (cut short?)";
 
 // Waits until `fd` has bytes or an end to report; false after the wait ran out.

@@ -318,7 +318,7 @@ TEST_F(MemoryImageTest, AStreamWhosePartsComeOutOfOrderIsRefusedNotGuessed) {
   expect_machine(image_.memory(), bytes, "from a file");
   const ImageLoad streamed = load(core, Source::PIPE);
   EXPECT_EQ(streamed.outcome, ImageLoad::UNREADABLE);
-  EXPECT_NE(std::string(streamed.problem).find("save it to a file"), std::string::npos) << streamed.problem;
+  EXPECT_NE(std::string(streamed.problem).find("to a file and read that"), std::string::npos) << streamed.problem;
 }
 
 TEST_F(MemoryImageTest, KnownFormatsThatAreNotDumpsReadHereAreRefusedByName) {
