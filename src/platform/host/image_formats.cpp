@@ -207,7 +207,7 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
 
   std::vector<Piece> pieces;
   std::vector<Covered> covered;
-  bool any_load = false;
+  uint64_t loads = 0, loads_at_zero = 0;
   HeaderTable table(input, phoff, entry_size, count);
   for (uint64_t i = 0; i < count; ++i) {
     bool failed = false;
@@ -218,9 +218,10 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
                      "the file ends inside the ELF program headers (at header %" PRIu64 " of %" PRIu64 ")", i, count);
     }
     if (little_endian(entry, 4) != PT_LOAD) continue;
-    any_load = true;
     const uint64_t offset = little_endian(entry + elf.p_offset, elf.word);
     const uint64_t paddr = little_endian(entry + elf.p_paddr, elf.word);
+    ++loads;
+    if (paddr == 0) ++loads_at_zero;
     const uint64_t filesz = little_endian(entry + elf.p_filesz, elf.word);
     const uint64_t memsz = little_endian(entry + elf.p_memsz, elf.word);
     const uint32_t segment = static_cast<uint32_t>(i);
@@ -248,8 +249,13 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
     if (from_file > 0) pieces.push_back(Piece{offset, first, from_file, segment});
     memset(target.space + first + from_file, 0, end - first - from_file);  // past p_filesz: zeros
   }
-  if (!any_load) {
+  if (loads == 0) {
     return outcome(target, ImageLoad::UNREADABLE, "an ELF core without PT_LOAD segments, so without memory");
+  }
+  // A program's core (Linux, gdb) gives every segment physical address 0.
+  if (loads > 1 && loads_at_zero == loads) {
+    return outcome(target, ImageLoad::REFUSED,
+                   "the ELF core of a program (no segment has a physical address), not of a machine; %s", READ_HERE);
   }
   if (covered.empty()) {
     return outcome(target, ImageLoad::UNREADABLE,

@@ -345,6 +345,9 @@ TEST_F(MemoryImageTest, KnownFormatsThatAreNotDumpsReadHereAreRefusedByName) {
       {"big-endian ELF", ElfWriter(big).core({{0, bytes}}), "ELF64 core", "big-endian"},
       {"ELF of an ARM machine", ElfWriter(arm).core({{0, bytes}}), "ELF64 core", "e_machine 40"},
       {"ELF executable", ElfWriter(executable).core({{0, bytes}}), "ELF64 core", "not a core dump"},
+      {"a program's core", ElfWriter(ElfLayout{}).core({{0, slice(bytes, 0, 0x1000), 0, 1, 0x400000},
+                                                        {0, slice(bytes, 0x1000, 0x3000), 0, 1, 0x7FFF0000}}),
+       "ELF64 core", "the ELF core of a program"},
       {"xz",
        starting(std::string("\xFD"
                             "7zXZ\0",
