@@ -52,7 +52,17 @@ ImageLoad load_memory_image(const char* path, MemoryImage& image) {
     StreamInput input(fd);
     load = read_memory_image(input, image);
   }
-  if (!standard_input) close(fd);
+  if (!standard_input) {
+    close(fd);
+  } else if (!S_ISREG(status.st_mode)) {
+    // Done with the stream: its writer may stop.  Descriptor 0 stays taken
+    // (by /dev/null), so that no file opened later becomes standard input.
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nothing >= 0) {
+      dup2(nothing, 0);
+      close(nothing);
+    }
+  }
   return load;
 }
 

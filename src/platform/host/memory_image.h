@@ -15,7 +15,7 @@
 //
 // The image may be a regular file (only the bytes the address space needs
 // are read), or a pipe, FIFO, socket or terminal, read only as far as those
-// bytes and then closed.  A source that delivers nothing for
+// bytes and then closed (standard input too: /dev/null takes its place).  A source that delivers nothing for
 // IMAGE_WAIT_SECONDS is not waited on for ever: it fails as unreadable; one
 // that has delivered some bytes and then pauses that long is taken as ended
 // there (a writer that sent a whole image and keeps its end open).
