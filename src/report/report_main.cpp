@@ -31,8 +31,6 @@ constexpr int PRINTED = 0;
 constexpr int NOT_READ = 1;
 constexpr int USAGE_ERROR = 2;
 
-uint8_t address_space[platform::RealModeMemory::ADDRESS_SPACE];
-
 struct Options {
   const char* vector_text = nullptr;
   bool json = false;
@@ -127,7 +125,8 @@ int main(int argc, char** argv) {
             platform::MEMORY_IMAGE_VARIABLE, empty ? "empty" : "not set", USAGE);
     return USAGE_ERROR;
   }
-  const platform::ImageLoad load = platform::load_memory_image(path, address_space);
+  static platform::MemoryImage image;
+  const platform::ImageLoad load = platform::load_memory_image(path, image);
   if (load.outcome != platform::ImageLoad::LOADED) {
     fprintf(stderr, "census-report: memory image %s: %s\n", path, load.problem);
     return NOT_READ;
@@ -135,7 +134,7 @@ int main(int argc, char** argv) {
 
   const census_report::ReportFormat format =
       options.json ? census_report::ReportFormat::JSON : census_report::ReportFormat::TEXT;
-  census_report::write_chain_report(stdout, format, number, platform::RealModeMemory(address_space));
+  census_report::write_chain_report(stdout, format, number, image.memory());
   if (fflush(stdout) != 0 || ferror(stdout)) {
     fprintf(stderr, "census-report: cannot write the report: %s\n", strerror(errno));
     return NOT_READ;
