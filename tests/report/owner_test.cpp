@@ -77,17 +77,18 @@ ImageBuilder dos_machine(std::vector<Block> conventional = CONVENTIONAL, std::ve
   return image;
 }
 
-std::string text_report(const ImageBuilder& image) {
+std::string report_of(const ImageBuilder& image, census_report::ReportFormat format) {
   AddressSpace space(image.bytes());
   char* text = nullptr;
   size_t length = 0;
   FILE* out = open_memstream(&text, &length);
-  census_report::write_chain_report(out, census_report::ReportFormat::TEXT, 0x66, space.memory());
+  census_report::write_chain_report(out, format, 0x66, space.memory());
   fclose(out);
   std::string report(text, length);
   free(text);
   return report;
 }
+std::string text_report(const ImageBuilder& image) { return report_of(image, census_report::ReportFormat::TEXT); }
 
 TEST(Owners, EachHandlerIsNamedForTheProgramWhoseBlockHoldsIt) {
   EXPECT_EQ(text_report(dos_machine()),
@@ -234,14 +235,7 @@ TEST(Owners, OwnersThatAreNoProgram) {
 
 TEST(Owners, JsonGivesEachOwnerAndTheArena) {
   ImageBuilder image = dos_machine(CONVENTIONAL, {{0x9FFF, 'M', 0x0008, 0x3000, "SC"}, {0xD000, 'Q', 0, 0, ""}});
-  AddressSpace space(image.bytes());
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  census_report::write_chain_report(out, census_report::ReportFormat::JSON, 0x66, space.memory());
-  fclose(out);
-  const std::string json(text, length);
-  free(text);
+  const std::string json = report_of(image, census_report::ReportFormat::JSON);
   EXPECT_NE(json.find(R"({"address": "0191:0100", "linear": 6672, "unit_count": 10, "total": 10, "owner": "ALPHA"})"),
             std::string::npos)
       << json;
