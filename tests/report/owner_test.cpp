@@ -278,7 +278,7 @@ TEST(Owners, NoArenaWalksForEver) {
   for (int round = 0; round < 20; ++round) {
     ImageBuilder junk(0x100000);
     for (uint32_t i = 0x1000; i < 0x100000; i += 4) junk.put_word(census_test::at_linear(i), static_cast<uint16_t>(random()));
-    for (uint32_t i = 0x1000; i < 0x100000; i += 0x10 * (1 + random() % 64)) {
+    for (uint32_t i = 0x1000; i < 0x100000; i += 0x10 * (1 + static_cast<uint32_t>(random() % 64))) {
       junk.put_byte(census_test::at_linear(i), random() % 2 ? 'M' : 'Z');
     }
     census_test::put_list_of_lists(junk, LIST_OF_LISTS, 0x0100, static_cast<uint16_t>(random()));
