@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "census/driver_chain.h"
+#include "tests/support/json_check.h"
 #include "tools/image/byte_reads.h"
 #include "tools/image/image_builder.h"
 
@@ -152,6 +153,7 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
     ImageBuilder image(0x110000);
     c.build(image);
     EXPECT_EQ(report_of(image, ReportFormat::JSON, c.number), c.json + "\n") << c.name;
+    EXPECT_TRUE(census_test::JsonCheck::valid(c.json)) << c.name;
   }
 }
 
@@ -397,6 +399,7 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
     const std::string text = report_of(space.memory(), ReportFormat::TEXT);
     EXPECT_EQ(text, "vector 66h: entry 0000:0198 holds " + c.text) << c.name;
     const std::string json = report_of(space.memory(), ReportFormat::JSON);
+    EXPECT_TRUE(census_test::JsonCheck::valid(json)) << c.name << ": " << json;
     ASSERT_GE(json.size(), c.json_end.size() + 1) << c.name;
     EXPECT_EQ(json.substr(json.size() - c.json_end.size() - 1), c.json_end + "\n") << c.name << ": " << json;
   }
