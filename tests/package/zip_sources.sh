@@ -3,7 +3,7 @@
 # programs' sources and BUILD.TXT, each the source as written with CRLF line
 # ends, BUILD.TXT a DOS text; and the nasm commands BUILD.TXT gives, run in
 # a folder holding nothing but what SOURCES.ZIP unpacks, make every program
-# in BIN byte for byte.
+# in BIN byte for byte, each from a source that says CPU 8086.
 #
 #   zip_sources.sh ZIP NASM NAME=SOURCE...
 set -euo pipefail
@@ -42,6 +42,8 @@ mapfile -t commands < <(tr -d '\r' < "$work/tree/BUILD.TXT" | sed -n 's/^ *\(nas
 [ "${#commands[@]}" -gt 0 ] || fail "BUILD.TXT gives no nasm command"
 for command in "${commands[@]}"; do
   read -r -a words <<<"$command"
+  source_name=${words[-1]}
+  grep -qiE '^[[:space:]]*cpu[[:space:]]+8086' "$work/tree/$source_name" || fail "$source_name does not say CPU 8086"
   (cd "$work/tree" && "$nasm" "${words[@]:1}") || fail "'$command' fails"
 done
 mkdir "$work/bin"
