@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -37,8 +38,12 @@ void* operator new(size_t size) {
   if (void* p = malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
+// GCC takes the free() of what this operator new returned for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { free(p); }
 void operator delete(void* p, size_t) noexcept { free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -66,14 +71,15 @@ const FarPtr NOWHERE = make_far_ptr(0x0C00, 0x0040);
 
 TEST(ChainReport, TextListsEachCountedHandlerThenTheEnd) {
   ImageBuilder image;
-  image.put_chain(0x66, {A, B}, {200, 100}, NOWHERE).put_bytes(census::plus(NOWHERE, 14), "KVR DRIVEr");
+  image.put_chain(0x66, {A, B}, {200, 100}, NOWHERE).put_bytes(census::plus(NOWHERE, 14), "KVR driver");
   EXPECT_EQ(report_of(image, ReportFormat::TEXT),
             "vector 66h: entry 0000:0198 holds 1A2B:0100\n"
-            "      #  handler    linear  units  total\n"
-            "      0  1A2B:0100  01A3B0    200    200\n"
-            "      1  4D3C:0200  04D5C0    100    300\n"
-            "end: 0C00:0040 does not carry the signature: 4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" "
+            "      #  handler    linear  units  total  owner\n"
+            "      0  1A2B:0100  01A3B0    200    200  -\n"
+            "      1  4D3C:0200  04D5C0    100    300  -\n"
+            "end: 0C00:0040 does not carry the signature: 4B 56 52 20 64 72 69 76 65 72 \"KVR driver\" "
             "is not \"KVR DRIVER\"\n"
+            "arena: none found\n"
             "total 300, exit status 44\n");
 }
 
@@ -82,11 +88,12 @@ TEST(ChainReport, TextNamesTheHandlerALoopLinksBackTo) {
   image.put_chain(0x67, {A, B, C}, {1, 2, 4}, B);
   EXPECT_EQ(report_of(image, ReportFormat::TEXT, 0x67),
             "vector 67h: entry 0000:019C holds 1A2B:0100\n"
-            "      #  handler    linear  units  total\n"
-            "      0  1A2B:0100  01A3B0      1      1\n"
-            "      1  4D3C:0200  04D5C0      2      3\n"
-            "      2  2000:0010  020010      4      7\n"
+            "      #  handler    linear  units  total  owner\n"
+            "      0  1A2B:0100  01A3B0      1      1  -\n"
+            "      1  4D3C:0200  04D5C0      2      3  -\n"
+            "      2  2000:0010  020010      4      7  -\n"
             "end: the last handler links back to handler 1 at 4D3C:0200 (a loop)\n"
+            "arena: none found\n"
             "total 7, exit status 7\n");
 }
 
@@ -99,23 +106,47 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
   } cases[] = {
       {"typical run", 0x66, [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {200, 100}, NOWHERE); },
        R"({"vector": 102, "entry": "0000:0198", "handlers": [{"address": "1A2B:0100", "linear": 107440, )"
-       R"("unit_count": 200, "total": 200}, {"address": "4D3C:0200", "linear": 316864, "unit_count": 100, )"
-       R"("total": 300}], "end": {"reason": "signature", "address": "0C00:0040", "bytes": )"
-       R"("00000000000000000000"}, "total": 300, "status": 44})"},
+       R"("unit_count": 200, "total": 200, "owner": null}, {"address": "4D3C:0200", "linear": 316864, )"
+       R"("unit_count": 100, "total": 300, "owner": null}], "end": {"reason": "signature", "address": "0C00:0040", )"
+       R"("bytes": "00000000000000000000", "null_link": false, "near_miss": null, "beyond": null}, "total": 300, )"
+       R"("status": 44, "arena": null})"},
       {"never hooked", 0x66, [](ImageBuilder&) {},
        R"({"vector": 102, "entry": "0000:0198", "handlers": [], "end": {"reason": "signature", )"
-       R"("address": "0000:0000", "bytes": "00000000000000000000"}, "total": 0, "status": 0})"},
+       R"("address": "0000:0000", "bytes": "00000000000000000000", "null_link": true, "near_miss": null, )"
+       R"("beyond": null}, "total": 0, "status": 0, "arena": null})"},
       {"a loop back to the second", 0x66, [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {5, 7}, B); },
        R"({"vector": 102, "entry": "0000:0198", "handlers": [{"address": "1A2B:0100", "linear": 107440, )"
-       R"("unit_count": 5, "total": 5}, {"address": "4D3C:0200", "linear": 316864, "unit_count": 7, )"
-       R"("total": 12}], "end": {"reason": "loop", "address": "4D3C:0200", "index": 1}, "total": 12, "status": 12})"},
+       R"("unit_count": 5, "total": 5, "owner": null}, {"address": "4D3C:0200", "linear": 316864, "unit_count": 7, )"
+       R"("total": 12, "owner": null}], "end": {"reason": "loop", "address": "4D3C:0200", "index": 1}, "total": 12, )"
+       R"("status": 12, "arena": null})"},
       {"entry in segment FFFF, header across the segment's end, bytes in lower-case hex", 0x2000,
        [](ImageBuilder& m) {
          m.put_chain(0x2000, {make_far_ptr(0xFFFF, 0xFFF0)}, {255}, C).put_bytes(census::plus(C, 14), "\xAB\xCDkvr driv");
        },
        R"({"vector": 8192, "entry": "FFFF:8000", "handlers": [{"address": "FFFF:FFF0", "linear": 1114080, )"
-       R"("unit_count": 255, "total": 255}], "end": {"reason": "signature", "address": "2000:0010", "bytes": )"
-       R"("abcd6b76722064726976"}, "total": 255, "status": 255})"},
+       R"("unit_count": 255, "total": 255, "owner": null}], "end": {"reason": "signature", "address": "2000:0010", )"
+       R"("bytes": "abcd6b76722064726976", "null_link": false, "near_miss": null, "beyond": null}, "total": 255, )"
+       R"("status": 255, "arena": null})"},
+      {"a near miss by two bytes, and a loop beyond it", 0x66,
+       [](ImageBuilder& m) {
+         m.put_chain(0x66, {A}, {9}, NOWHERE).put_bytes(census::plus(NOWHERE, 14), "KVR DRIVAr");
+         m.put_far_ptr(census::plus(NOWHERE, 5), B).put_header(B, 3, C).put_header(C, 4, B);
+       },
+       R"({"vector": 102, "entry": "0000:0198", "handlers": [{"address": "1A2B:0100", "linear": 107440, )"
+       R"("unit_count": 9, "total": 9, "owner": null}], "end": {"reason": "signature", "address": "0C00:0040", )"
+       R"("bytes": "4b565220445249564172", "null_link": false, "near_miss": {"differs": [{"offset": 22, )"
+       R"("byte": 65, "signature": 69}, {"offset": 23, "byte": 114, "signature": 82}], "shift": 0}, )"
+       R"("beyond": {"handlers": [{"address": "4D3C:0200", "linear": 316864, "unit_count": 3, "owner": null}, )"
+       R"({"address": "2000:0010", "linear": 131088, "unit_count": 4, "owner": null}], "end": {"reason": "loop", )"
+       R"("address": "4D3C:0200", "index": 0}}}, "total": 9, "status": 9, "arena": null})"},
+      {"the signature one byte late, a null link beyond it", 0x66,
+       [](ImageBuilder& m) {
+         m.set_vector(0x66, NOWHERE).put_bytes(census::plus(NOWHERE, 15), "KVR DRIVER");
+       },
+       R"({"vector": 102, "entry": "0000:0198", "handlers": [], "end": {"reason": "signature", )"
+       R"("address": "0C00:0040", "bytes": "004b5652204452495645", "null_link": false, "near_miss": )"
+       R"({"differs": [], "shift": 1}, "beyond": {"handlers": [], "end": {"reason": "signature", "address": )"
+       R"("0000:0000", "bytes": "00000000000000000000", "null_link": true}}}, "total": 0, "status": 0, "arena": null})"},
   };
   for (const auto& c : cases) {
     ImageBuilder image(0x110000);
@@ -191,20 +222,211 @@ TEST(ChainReport, ListsAHundredThousandHandlersInConstantMemory) {
     EXPECT_LT(peak_kilobytes() - peak_before, 256) << c.name;
     EXPECT_EQ(total, SyntheticChain::HANDLERS % 65536) << c.name;
 
-    // Read back line by line, keeping only the last two.
+    // Read back line by line, keeping only the end line and the last.
     fflush(out);
     rewind(out);
-    char line[256], previous[256] = "", before_previous[256] = "";
+    char line[256], previous[256] = "", end_line[256] = "";
     size_t lines = 0;
     while (fgets(line, sizeof line, out) != nullptr) {
-      snprintf(before_previous, sizeof before_previous, "%s", previous);
+      if (strncmp(line, "end: ", 5) == 0) snprintf(end_line, sizeof end_line, "%s", line);
       snprintf(previous, sizeof previous, "%s", line);
       ++lines;
     }
     fclose(out);
-    EXPECT_EQ(lines, 2 + SyntheticChain::HANDLERS + 2) << c.name;
-    EXPECT_EQ(std::string(before_previous).rfind(c.end, 0), 0u) << c.name << ": " << before_previous;
+    EXPECT_EQ(lines, 2 + SyntheticChain::HANDLERS + 3) << c.name;
+    EXPECT_EQ(std::string(end_line).rfind(c.end, 0), 0u) << c.name << ": " << end_line;
     EXPECT_STREQ(previous, "total 34464, exit status 160\n") << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+const FarPtr D = make_far_ptr(0x3000, 0x0000);
+
+// The end lines, from the end line to the total, for each way a walk ends.
+TEST(ChainReport, TextSaysHowTheWalkEnded) {
+  const struct {
+    const char* name;
+    std::function<void(ImageBuilder&)> build;
+    std::string lines;  // from the line after the last counted handler
+  } cases[] = {
+      {"a null link from a handler", [](ImageBuilder& m) { m.put_chain(0x66, {A}, {1}, make_far_ptr(0, 0)); },
+       "end: a null link, 0000:0000, ends the chain\n"},
+      {"a null link in the vector", [](ImageBuilder&) {}, "end: a null link, 0000:0000, ends the chain\n"},
+      {"one byte differs; beyond it a handler, then a null link",
+       [](ImageBuilder& m) {
+         m.put_chain(0x66, {A}, {1}, NOWHERE).put_header(NOWHERE, 50, C, "KVR DRIVEr").put_header(C, 4, make_far_ptr(0, 0));
+       },
+       "end: 0C00:0040 does not carry the signature: 4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" is not \"KVR DRIVER\"\n"
+       "near miss: byte 23 is 72, not 52\n"
+       "beyond it, not counted:\n"
+       "      0  2000:0010  020010      4      -  -\n"
+       "beyond end: a null link, 0000:0000, ends the chain\n"},
+      {"three bytes differ; beyond it a loop",
+       [](ImageBuilder& m) {
+         m.put_chain(0x66, {A}, {1}, NOWHERE).put_header(NOWHERE, 50, C, std::string("kVR \0RIVEr", 10));
+         m.put_header(C, 4, D).put_header(D, 5, D);
+       },
+       "end: 0C00:0040 does not carry the signature: 6B 56 52 20 00 52 49 56 45 72 \"kVR .RIVEr\" is not \"KVR DRIVER\"\n"
+       "near miss: byte 14 is 6B, not 4B; byte 18 is 00, not 44; byte 23 is 72, not 52\n"
+       "beyond it, not counted:\n"
+       "      0  2000:0010  020010      4      -  -\n"
+       "      1  3000:0000  030000      5      -  -\n"
+       "beyond end: the last handler links back to handler 1 at 3000:0000 (a loop)\n"},
+      {"four bytes differ: no near miss",
+       [](ImageBuilder& m) { m.put_chain(0x66, {A}, {1}, NOWHERE).put_header(NOWHERE, 50, C, "kVR dRIVer").put_header(C, 4, D); },
+       "end: 0C00:0040 does not carry the signature: 6B 56 52 20 64 52 49 56 65 72 \"kVR dRIVer\" is not \"KVR DRIVER\"\n"},
+      {"one byte early; beyond it a header that nearly carries it too, with no near miss of its own",
+       [](ImageBuilder& m) {
+         m.put_chain(0x66, {A}, {1}, NOWHERE).put_far_ptr(census::plus(NOWHERE, 5), C);
+         m.put_bytes(census::plus(NOWHERE, 13), "KVR DRIVER").put_header(C, 4, D).put_header(D, 5, C, "KVR DRIVEr");
+       },
+       "end: 0C00:0040 does not carry the signature: 56 52 20 44 52 49 56 45 52 00 \"VR DRIVER.\" is not \"KVR DRIVER\"\n"
+       "near miss: the signature stands at byte 13, one byte early\n"
+       "beyond it, not counted:\n"
+       "      0  2000:0010  020010      4      -  -\n"
+       "beyond end: 3000:0000 does not carry the signature: 4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" is not \"KVR DRIVER\"\n"},
+      {"one byte late",
+       [](ImageBuilder& m) {
+         m.put_chain(0x66, {A}, {1}, NOWHERE).put_far_ptr(census::plus(NOWHERE, 5), A).put_bytes(census::plus(NOWHERE, 15), "KVR DRIVER");
+       },
+       "end: 0C00:0040 does not carry the signature: 00 4B 56 52 20 44 52 49 56 45 \".KVR DRIVE\" is not \"KVR DRIVER\"\n"
+       "near miss: the signature stands at byte 15, one byte late\n"
+       "beyond it, not counted:\n"
+       "      0  1A2B:0100  01A3B0      1      -  -\n"
+       "beyond end: 0C00:0040 does not carry the signature: 00 4B 56 52 20 44 52 49 56 45 \".KVR DRIVE\" is not \"KVR DRIVER\"\n"},
+  };
+  for (const auto& c : cases) {
+    ImageBuilder image;
+    c.build(image);
+    const std::string report = report_of(image, ReportFormat::TEXT);
+    const size_t end = report.find("end: ");
+    const size_t arena = report.find("arena: none found\n");
+    ASSERT_NE(end, std::string::npos) << c.name << ":\n" << report;
+    ASSERT_NE(arena, std::string::npos) << c.name << ":\n" << report;
+    EXPECT_EQ(report.substr(end, arena - end), c.lines) << c.name;
+  }
+}
+
+// An address space whose image lacks the linear addresses of `holes`
+// (first, last), as a dump with holes reads.
+class HoledSpace {
+ public:
+  HoledSpace(const ImageBuilder& image, const std::vector<std::pair<uint32_t, uint32_t>>& holes)
+      : space_(platform::RealModeMemory::ADDRESS_SPACE), held_(platform::RealModeMemory::ADDRESS_SPACE, 1) {
+    platform::lay_out_address_space(image.bytes().data(), image.bytes().size(), space_.data());
+    for (const auto& hole : holes) {
+      for (uint32_t linear = hole.first; linear <= hole.second; ++linear) held_[linear] = 0;
+    }
+  }
+  platform::RealModeMemory memory() const { return platform::RealModeMemory(space_.data(), held_.data(), &record_); }
+
+ private:
+  std::vector<uint8_t> space_, held_;
+  mutable platform::HoleRecord record_;
+};
+
+TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
+  const struct {
+    const char* name;
+    std::function<void(ImageBuilder&)> build;
+    std::vector<std::pair<uint32_t, uint32_t>> holes;
+    std::string text;  // from the vector line's "holds" on
+    std::string json_end;
+  } cases[] = {
+      {"the vector entry", [](ImageBuilder& m) { m.put_chain(0x66, {A}, {1}, NOWHERE); }, {{0x199, 0x199}},
+       "????:????\n"
+       "      #  handler    linear  units  total  owner\n"
+       "end: the dump does not hold the vector entry at 0000:0198 (linear 000198)\n"
+       "arena: none found\n"
+       "total 0 before the hole, exit status unknown\n",
+       R"("handlers": [], "end": {"reason": "not_in_dump", "address": "0000:0198", "linear": 408}, "total": 0, )"
+       R"("status": null, "arena": null})"},
+      {"the second header's signature", [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {200, 100}, NOWHERE); },
+       {{0x4D000, 0x4DFFF}},
+       "1A2B:0100\n"
+       "      #  handler    linear  units  total  owner\n"
+       "      0  1A2B:0100  01A3B0    200    200  -\n"
+       "end: the dump does not hold the header at 4D3C:0200 (linear 04D5C0)\n"
+       "arena: none found\n"
+       "total 200 before the hole, exit status unknown\n",
+       R"("handlers": [{"address": "1A2B:0100", "linear": 107440, "unit_count": 200, "total": 200, "owner": null}], )"
+       R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864}, "total": 200, "status": null, )"
+       R"("arena": null})"},
+      {"a signed header's count, on a chain that loops", [](ImageBuilder& m) { m.put_chain(0x66, {A, B, C}, {1, 2, 4}, A); },
+       {{0x4D5C0 + 13, 0x4D5C0 + 13}},
+       "1A2B:0100\n"
+       "      #  handler    linear  units  total  owner\n"
+       "      0  1A2B:0100  01A3B0      1      1  -\n"
+       "end: the dump does not hold the header at 4D3C:0200 (linear 04D5C0)\n"
+       "arena: none found\n"
+       "total 1 before the hole, exit status unknown\n",
+       R"("handlers": [{"address": "1A2B:0100", "linear": 107440, "unit_count": 1, "total": 1, "owner": null}], )"
+       R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864}, "total": 1, "status": null, )"
+       R"("arena": null})"},
+      {"a signed header's link", [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {1, 2}, NOWHERE); },
+       {{0x1A3B0 + 8, 0x1A3B0 + 8}},
+       "1A2B:0100\n"
+       "      #  handler    linear  units  total  owner\n"
+       "end: the dump does not hold the header at 1A2B:0100 (linear 01A3B0)\n"
+       "arena: none found\n"
+       "total 0 before the hole, exit status unknown\n",
+       R"("handlers": [], "end": {"reason": "not_in_dump", "address": "1A2B:0100", "linear": 107440}, "total": 0, )"
+       R"("status": null, "arena": null})"},
+      {"the link of a near miss: the status stays known",
+       [](ImageBuilder& m) { m.put_chain(0x66, {A}, {7}, NOWHERE).put_header(NOWHERE, 1, B, "KVR DRIVEr"); },
+       {{0xC040 + 5, 0xC040 + 5}},
+       "1A2B:0100\n"
+       "      #  handler    linear  units  total  owner\n"
+       "      0  1A2B:0100  01A3B0      7      7  -\n"
+       "end: 0C00:0040 does not carry the signature: 4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" is not \"KVR DRIVER\"\n"
+       "near miss: byte 23 is 72, not 52\n"
+       "beyond it, not counted:\n"
+       "beyond end: the dump does not hold the header at 0C00:0040 (linear 00C040)\n"
+       "arena: none found\n"
+       "total 7, exit status 7\n",
+       R"("beyond": {"handlers": [], "end": {"reason": "not_in_dump", "address": "0C00:0040", "linear": 49216}}}, )"
+       R"("total": 7, "status": 7, "arena": null})"},
+  };
+  for (const auto& c : cases) {
+    ImageBuilder image;
+    c.build(image);
+    const HoledSpace space(image, c.holes);
+    const std::string text = report_of(space.memory(), ReportFormat::TEXT);
+    EXPECT_EQ(text, "vector 66h: entry 0000:0198 holds " + c.text) << c.name;
+    const std::string json = report_of(space.memory(), ReportFormat::JSON);
+    ASSERT_GE(json.size(), c.json_end.size() + 1) << c.name;
+    EXPECT_EQ(json.substr(json.size() - c.json_end.size() - 1), c.json_end + "\n") << c.name << ": " << json;
+  }
+}
+
+// The walk from a handler is the census's walk from a vector entry that
+// holds it: the same total on chains that end and chains that loop.
+TEST(WalkChainFrom, WalksAsTheCensusWalksFromTheEntry) {
+  const struct {
+    const char* name;
+    std::function<void(ImageBuilder&)> build;
+    FarPtr first;
+    uint16_t total;
+  } cases[] = {
+      {"no header there", [](ImageBuilder&) {}, NOWHERE, 0},
+      {"a chain to a spoiled signature",
+       [](ImageBuilder& m) { m.put_header(A, 200, B).put_header(B, 100, C).put_header(C, 9, D, "KVR DRIVEr"); }, A, 300},
+      {"a chain that wraps", [](ImageBuilder& m) { m.put_header(B, 255, C).put_header(C, 255, NOWHERE); }, B, 510},
+      {"a loop back to its second", [](ImageBuilder& m) { m.put_header(A, 1, B).put_header(B, 2, C).put_header(C, 4, B); },
+       A, 7},
+      {"a handler linking to itself", [](ImageBuilder& m) { m.put_header(D, 3, D); }, D, 3},
+  };
+  for (const auto& c : cases) {
+    ImageBuilder image;
+    c.build(image);
+    AddressSpace space(image.bytes());
+    EXPECT_EQ(census::walk_chain_from(c.first, space.memory()), c.total) << c.name;
+    image.set_vector(0x66, c.first);
+    AddressSpace hooked(image.bytes());
+    EXPECT_EQ(census::walk_driver_chain(0x66, hooked.memory()), c.total) << c.name;
   }
 }
 
