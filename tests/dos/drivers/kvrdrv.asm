@@ -69,6 +69,9 @@ install:
         cld
         call    parse_command_line
         jc      usage
+        call    check_room
+        mov     dx, no_room_text
+        jc      fail
 
         mov     ah, 35h
         mov     al, [vector]
@@ -102,13 +105,36 @@ install:
         int     21h
 
 usage:
-        mov     ah, 9
         mov     dx, usage_text
+fail:
+        mov     ah, 9
         int     21h
         mov     ax, 4C01h
         int     21h
 
 usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [Nnnn]', 13, 10, '$'
+no_room_text    db      'KVRDRV: its memory block cannot hold the headers', 13, 10, '$'
+
+; CF set when this program's memory block cannot hold what it lays out: the
+; headers below the stack (256 bytes kept for it), or for W the 64 KiB and
+; a paragraph past the program.  As a .COM it has the largest free block;
+; as KVRDRV.EXE it has a small one, so that it can be loaded high.
+check_room:
+        cmp     byte [wrap], 0
+        jne     .wrapping
+        mov     ax, HEADER_SIZE
+        mul     word [headers]          ; at most 1000 headers: DX = 0
+        add     ax, heap + 256
+        cmp     sp, ax
+        ret
+.wrapping:
+        mov     ax, heap + 15
+        shr     ax, 4
+        mov     bx, cs
+        add     ax, bx
+        add     ax, 1001h
+        cmp     [2], ax                 ; the PSP's end of this block
+        ret
 
 ; Copies the template `headers` times from `heap` on, chaining each header
 ; to the next and the last to the old vector.
