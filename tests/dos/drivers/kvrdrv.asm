@@ -1,6 +1,6 @@
 ; KVRDRV: a resident driver of the KVR family, for the census's tests.
 ;
-;   KVRDRV vector count [S] [B] [W] [Nnnn]
+;   KVRDRV vector count [S] [B] [W] [A] [Nnnn]
 ;
 ;   vector  the service interrupt, in hexadecimal
 ;   count   the unit count of each header, in decimal (0..255)
@@ -12,6 +12,9 @@
 ;   W       the header sits at offset FFF0 of a segment, so its signature
 ;           runs on at offset 0000 of that segment; 64 KiB further up lie
 ;           other bytes
+;   A       anonymous: blanks the program name that DOS 4 and later keep
+;           in bytes 8-15 of the program's memory block, so that only its
+;           environment (the path after its strings) still names it
 ;   Nnnn    nnn headers (default 1), each chained to the next
 ;
 ; Each header is a real handler: its entry point jumps on to the next
@@ -60,6 +63,7 @@ headers         dw      1
 spoiled         db      0
 back            db      0
 wrap            db      0
+anonymous       db      0
 old_vector      dd      0
 first_handler   dd      0               ; offset, then segment
 resident        dw      0               ; paragraphs to keep
@@ -100,6 +104,10 @@ install:
         int     21h
         pop     ds
 
+        cmp     byte [anonymous], 0
+        je      .stay
+        call    blank_block_name
+.stay:
         mov     ax, 3100h
         mov     dx, [resident]
         int     21h
@@ -112,7 +120,7 @@ fail:
         mov     ax, 4C01h
         int     21h
 
-usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [Nnnn]', 13, 10, '$'
+usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [A] [Nnnn]', 13, 10, '$'
 no_room_text    db      'KVRDRV: its memory block cannot hold the headers', 13, 10, '$'
 
 ; CF set when this program's memory block cannot hold what it lays out: the
@@ -221,6 +229,19 @@ lay_out_wrapping_header:
         mov     bx, cs
         sub     ax, bx
         mov     [resident], ax
+        pop     es
+        ret
+
+; Zeroes the name bytes (8-15) of the memory block at PSP - 1.
+blank_block_name:
+        push    es
+        mov     ax, cs
+        dec     ax
+        mov     es, ax
+        mov     di, 8
+        mov     cx, 8
+        xor     al, al
+        rep     stosb
         pop     es
         ret
 
@@ -355,7 +376,11 @@ parse_command_line:
         jne     .not_w
         mov     byte [wrap], 1
         jmp     .option
-.not_w: cmp     al, 'N'
+.not_w: cmp     al, 'A'
+        jne     .not_a
+        mov     byte [anonymous], 1
+        jmp     .option
+.not_a: cmp     al, 'N'
         jne     .bad
         call    read_decimal
         jc      .bad
