@@ -39,7 +39,7 @@ if [ "$listed" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$listed") >&2 || true
   exit 1
 fi
-grep -q "\"status\": $dos_status}\$" <<<"$json" || { echo "census-report's status is not $dos_status: $json" >&2; exit 1; }
+grep -q "\"status\": $dos_status[,}]" <<<"$json" || { echo "census-report's status is not $dos_status: $json" >&2; exit 1; }
 case $end in
   loop) end_pattern='"end": {"reason": "loop", "address": "[0-9A-F:]*", "index": 0}' ;;
   *) end_pattern='"end": {"reason": "signature", ' ;;

@@ -6,11 +6,14 @@
 #
 #   check_listing_dump.sh SCENARIO.BAT PROGRAM_DIR CENSUS_REPORT DUMP NAME:PLACE...
 #
-# The scenario writes KVRLIST's listing to LIST.TXT and the dump to DUMP.
+# The scenario writes KVRLIST's listing to LIST.TXT (and any other LIST*.TXT,
+# each of which must be the same listing) and the dump to DUMP; its lines
+# "REM REPORT: options" give census-report its options (--vector 67).
 # One NAME:PLACE per driver, in the order the scenario installs them: NAME
 # is its program's name; PLACE is "low" or "high" (its headers lie below or
-# above A000:0000), or "end" for the driver whose first header ends the walk
-# (not listed: a signature it does not carry).
+# above A000:0000), "end" for the driver whose first header ends the walk
+# (not listed: a signature it does not carry), or "off" for one on another
+# vector.
 set -euo pipefail
 here=$(dirname "$0")
 scenario=$1 programs=$2 report=$3 dump_name=$4
@@ -21,19 +24,20 @@ trap 'rm -rf "$kept"' EXIT
 CENSUS_DOS_KEEP=$kept bash "$here/../run_scenario.sh" "$scenario" "$programs"
 fail() { echo "$*" >&2; exit 1; }
 
-list=$kept/LIST.TXT
-[ -s "$list" ] || fail "KVRLIST wrote no listing"
-lines=$(wc -l < "$list")
-crlf_lines=$(grep -c $'\r$' "$list" || true)
-[ "$lines" -eq "$crlf_lines" ] || fail "LIST.TXT: $((lines - crlf_lines)) of its $lines lines do not end in CR LF"
-# The same lines up to the last, which must end too.
-[ "$(tail -c 2 "$list" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "LIST.TXT does not end with CR LF"
-
-"$report" "$kept/$dump_name" > "$kept/report.txt"
+# shellcheck disable=SC2046  # the options are words
+"$report" $(sed -n 's/^REM REPORT: //p' "$scenario" | tr -d '\r') "$kept/$dump_name" > "$kept/report.txt"
 sed -n '/^vector /,$p' "$kept/report.txt" > "$kept/report_listing.txt"
-if ! diff -u --label census-report --label KVRLIST "$kept/report_listing.txt" <(tr -d '\r' < "$list"); then
-  fail "KVRLIST and census-report list this machine differently"
-fi
+[ -s "$kept/LIST.TXT" ] || fail "KVRLIST wrote no listing"
+for list in "$kept"/LIST*.TXT; do
+  listing=$(basename "$list")
+  lines=$(wc -l < "$list")
+  crlf_lines=$(grep -c $'\r$' "$list" || true)
+  [ "$lines" -eq "$crlf_lines" ] || fail "$listing: $((lines - crlf_lines)) of its $lines lines do not end in CR LF"
+  [ "$(tail -c 2 "$list" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "$listing does not end with CR LF"
+  if ! diff -u --label census-report --label "$listing" "$kept/report_listing.txt" <(tr -d '\r' < "$list"); then
+    fail "KVRLIST ($listing) and census-report list this machine differently"
+  fi
+done
 
 dos_status=$(tr -d '\r' < "$kept/RESULT.TXT" | sed -n 's/^STATUS //p' | head -n 1)
 grep -q "^total [0-9]*, exit status $dos_status\$" "$kept/report_listing.txt" ||
@@ -57,17 +61,18 @@ while read -r address driver; do
     high) [ "$segment" -ge $((16#A000)) ] || fail "$name's handler $address is not in upper memory" ;;
     end) grep -q "^end: $address does not carry the signature" "$kept/report_listing.txt" ||
            fail "the walk does not end at $name's handler $address" ;;
-    *) fail "not a place (low, high, end): $driver" ;;
+    off) ;;
+    *) fail "not a place (low, high, end, off): $driver" ;;
   esac
 done <<<"$expected"
 
 # Every handler line, counted or beyond the end: its address and owner.
 listed=$(grep -E '^ +[0-9]+  [0-9A-F]{4}:[0-9A-F]{4}  ' "$kept/report_listing.txt" | awk '{ print $2, $NF }')
-wanted=$(grep -v ':end$' <<<"$expected" | sed 's/:[a-z]*$//')
+wanted=$(grep -v ':\(end\|off\)$' <<<"$expected" | sed 's/:[a-z]*$//')
 if [ "$listed" != "$wanted" ]; then
   echo "the listing's handlers and owners are not the drivers' (expected, listed):" >&2
   diff <(echo "$wanted") <(echo "$listed") >&2 || true
   exit 1
 fi
-echo "KVRLIST and census-report agree; $(wc -l <<<"$listed") handlers owned by the drivers that installed them"
+echo "KVRLIST ($(cd "$kept" && echo LIST*.TXT)) and census-report agree; $(wc -l <<<"$listed") handlers owned by the drivers that installed them"
 cat "$kept/report_listing.txt"
