@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,52 @@ TEST(Owners, JsonGivesEachOwnerAndTheArena) {
       << json;
   EXPECT_EQ(json.substr(json.rfind(", \"arena\": ")),
             R"(, "arena": {"first": "016F", "damaged": {"block": "D000", "reason": "not_a_block"}}})" "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Blocks only ever lie higher up, so no arena walks for ever: 61,440 empty
+// blocks end at the top, and junk ends wherever it stops being a block.
+TEST(Owners, NoArenaWalksForEver) {
+  ImageBuilder empty_blocks;
+  census_test::put_list_of_lists(empty_blocks, LIST_OF_LISTS, 0x1000, 0xFFFF);
+  for (uint32_t paragraph = 0x1000; paragraph <= 0xFFFF; ++paragraph) {
+    census_test::put_blocks(empty_blocks, {{static_cast<uint16_t>(paragraph), 'M', 0x1234, 0x0000, ""}});
+  }
+  AddressSpace space(empty_blocks.bytes());
+  const census_report::Arena arena = census_report::find_arena(space.memory());
+  ASSERT_TRUE(arena.found);
+  uint32_t visited = 0;
+  const census_report::ArenaEnd end =
+      census_report::walk_arena(space.memory(), arena, [&](const census_report::ArenaBlock&) { return ++visited, false; });
+  EXPECT_EQ(visited, 0xF000u - 1);
+  EXPECT_EQ(end.damage, census_report::ArenaDamage::SIZE);
+  EXPECT_EQ(end.block, 0xFFFF);
+
+  // Random bytes behind a List of Lists: every owner is one of the names
+  // the rule gives, 1 to 8 bytes from 21h to 7Eh.
+  std::mt19937 random(1222);
+  for (int round = 0; round < 20; ++round) {
+    ImageBuilder junk(0x100000);
+    for (uint32_t i = 0x1000; i < 0x100000; i += 4) junk.put_word(census_test::at_linear(i), static_cast<uint16_t>(random()));
+    for (uint32_t i = 0x1000; i < 0x100000; i += 0x10 * (1 + random() % 64)) {
+      junk.put_byte(census_test::at_linear(i), random() % 2 ? 'M' : 'Z');
+    }
+    census_test::put_list_of_lists(junk, LIST_OF_LISTS, 0x0100, static_cast<uint16_t>(random()));
+    junk.put_byte(census_test::at_linear(0x1000), 'M');
+    AddressSpace junk_space(junk.bytes());
+    const census_report::Arena junk_arena = census_report::find_arena(junk_space.memory());
+    ASSERT_TRUE(junk_arena.found) << round;
+    for (int i = 0; i < 200; ++i) {
+      const FarPtr handler = make_far_ptr(static_cast<uint16_t>(random()), static_cast<uint16_t>(random()));
+      const std::string owner = census_report::owner_of(junk_space.memory(), junk_arena, handler).text;
+      ASSERT_FALSE(owner.empty()) << round;
+      ASSERT_LE(owner.size(), 8u) << round;
+      for (char byte : owner) ASSERT_TRUE(byte >= 0x21 && byte <= 0x7E) << round << ": " << owner;
+    }
+  }
 }
 
 }  // namespace

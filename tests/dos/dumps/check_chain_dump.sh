@@ -33,13 +33,13 @@ expected=$(tr -d '\r' < "$kept/HANDLERS.TXT" |
   awk '/^DRIVER$/ { n++; next } /^HANDLER / { lines[n] = lines[n] $2 "\n" }
        END { for (i = n; i >= 1; i--) printf "%s", lines[i] }')
 json=$("$report" --json "$dump")
-listed=$(grep -o '"address": "[0-9A-F]*:[0-9A-F]*", "linear"' <<<"$json" | cut -d'"' -f4)
+listed=$(sed 's/], "end": .*//' <<<"$json" | grep -o '"address": "[0-9A-F]*:[0-9A-F]*", "linear"' | cut -d'"' -f4)
 if [ "$listed" != "$expected" ]; then
   echo "census-report lists other handlers than the drivers reported" >&2
   diff <(echo "$expected") <(echo "$listed") >&2 || true
   exit 1
 fi
-grep -q "\"status\": $dos_status[,}]" <<<"$json" || { echo "census-report's status is not $dos_status: $json" >&2; exit 1; }
+grep -q "\"status\": $dos_status, \"arena\": " <<<"$json" || { echo "census-report's status is not $dos_status: $json" >&2; exit 1; }
 case $end in
   loop) end_pattern='"end": {"reason": "loop", "address": "[0-9A-F:]*", "index": 0}' ;;
   *) end_pattern='"end": {"reason": "signature", ' ;;
