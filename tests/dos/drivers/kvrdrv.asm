@@ -1,6 +1,6 @@
 ; KVRDRV: a resident driver of the KVR family, for the census's tests.
 ;
-;   KVRDRV vector count [S] [B] [W] [A] [Nnnn]
+;   KVRDRV vector count [S] [B] [W] [A] [E] [Nnnn]
 ;
 ;   vector  the service interrupt, in hexadecimal
 ;   count   the unit count of each header, in decimal (0..255)
@@ -15,6 +15,9 @@
 ;   A       anonymous: blanks the program name that DOS 4 and later keep
 ;           in bytes 8-15 of the program's memory block, so that only its
 ;           environment (the path after its strings) still names it
+;   E       damages DOS's arena: the memory block of its environment gets
+;           the type byte "?" (neither "M" nor "Z"), as a stray write would
+;           leave it; DOS itself reads no more than "is it Z?" there
 ;   Nnnn    nnn headers (default 1), each chained to the next
 ;
 ; Each header is a real handler: its entry point jumps on to the next
@@ -64,6 +67,7 @@ spoiled         db      0
 back            db      0
 wrap            db      0
 anonymous       db      0
+damage          db      0
 old_vector      dd      0
 first_handler   dd      0               ; offset, then segment
 resident        dw      0               ; paragraphs to keep
@@ -108,6 +112,13 @@ install:
         je      .stay
         call    blank_block_name
 .stay:
+        cmp     byte [damage], 0
+        je      .resident
+        mov     ax, [2Ch]               ; the environment's segment
+        dec     ax
+        mov     es, ax
+        mov     byte [es:0], '?'
+.resident:
         mov     ax, 3100h
         mov     dx, [resident]
         int     21h
@@ -120,7 +131,7 @@ fail:
         mov     ax, 4C01h
         int     21h
 
-usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [A] [Nnnn]', 13, 10, '$'
+usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [A] [E] [Nnnn]', 13, 10, '$'
 no_room_text    db      'KVRDRV: its memory block cannot hold the headers', 13, 10, '$'
 
 ; CF set when this program's memory block cannot hold what it lays out: the
@@ -380,7 +391,11 @@ parse_command_line:
         jne     .not_a
         mov     byte [anonymous], 1
         jmp     .option
-.not_a: cmp     al, 'N'
+.not_a: cmp     al, 'E'
+        jne     .not_e
+        mov     byte [damage], 1
+        jmp     .option
+.not_e: cmp     al, 'N'
         jne     .bad
         call    read_decimal
         jc      .bad

@@ -11,9 +11,10 @@
 # "REM REPORT: options" give census-report its options (--vector 67).
 # One NAME:PLACE per driver, in the order the scenario installs them: NAME
 # is its program's name; PLACE is "low" or "high" (its headers lie below or
-# above A000:0000), "end" for the driver whose first header ends the walk
-# (not listed: a signature it does not carry), or "off" for one on another
-# vector.
+# above A000:0000), "lost" for one in upper memory past a damaged block (its
+# owner is "-", and the listing says where the arena is damaged), "end" for
+# the driver whose first header ends the walk (not listed: a signature it
+# does not carry), or "off" for one on another vector.
 set -euo pipefail
 here=$(dirname "$0")
 scenario=$1 programs=$2 report=$3 dump_name=$4
@@ -61,14 +62,16 @@ while read -r address driver; do
     high) [ "$segment" -ge $((16#A000)) ] || fail "$name's handler $address is not in upper memory" ;;
     end) grep -q "^end: $address does not carry the signature" "$kept/report_listing.txt" ||
            fail "the walk does not end at $name's handler $address" ;;
+    lost) [ "$segment" -ge $((16#A000)) ] || fail "$name's handler $address is not in upper memory"
+          grep -q '^arena: damaged at ' "$kept/report_listing.txt" || fail "the listing finds no damage" ;;
     off) ;;
-    *) fail "not a place (low, high, end, off): $driver" ;;
+    *) fail "not a place (low, high, lost, end, off): $driver" ;;
   esac
 done <<<"$expected"
 
 # Every handler line, counted or beyond the end: its address and owner.
 listed=$(grep -E '^ +[0-9]+  [0-9A-F]{4}:[0-9A-F]{4}  ' "$kept/report_listing.txt" | awk '{ print $2, $NF }')
-wanted=$(grep -v ':\(end\|off\)$' <<<"$expected" | sed 's/:[a-z]*$//')
+wanted=$(grep -v ':\(end\|off\)$' <<<"$expected" | sed 's/ [^ ]*:lost$/ -/; s/:[a-z]*$//')
 if [ "$listed" != "$wanted" ]; then
   echo "the listing's handlers and owners are not the drivers' (expected, listed):" >&2
   diff <(echo "$wanted") <(echo "$listed") >&2 || true
