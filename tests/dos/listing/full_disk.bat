@@ -1,0 +1,14 @@
+@ECHO OFF
+REM KVRLIST's listing onto a floppy with one cluster (1 KiB) left: DOS
+REM writes fewer bytes than asked, and KVRLIST exits with 1.
+IMGMOUNT A C:\FLOPPY.IMG -t floppy > NUL
+COPY C:\FILL.IMG A:\ > NUL
+KVRDRV 66 1 N100
+KVRLIST > A:\LIST.TXT
+IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 ECHO STATUS 1>>RESULT.TXT
+COPY A:\LIST.TXT C:\PART.TXT > NUL
+REM The same listing where there is room.
+KVRLIST > C:\LIST.TXT
+IF NOT ERRORLEVEL 1 ECHO STATUS 0>>RESULT.TXT
+REM EXPECT: STATUS 1
+REM EXPECT: STATUS 0
