@@ -999,8 +999,8 @@ skip_white_space:
 
 text_usage:
         db "usage: KVRLIST [HEX]", 13, 10
-        db "Lists the handlers that the census counts on the service vector HEX", 13, 10
-        db "(else the vector KVR DS names, else 66), each with the program owning it.", 13, 10, 0
+        db "Lists the handlers the census counts on service vector HEX (else the", 13, 10
+        db "one KVR DS names, else 66), the program owning each, and the total.", 13, 10, 0
 text_no_number:
         db "KVRLIST: the operand holds no hexadecimal number", 13, 10, 0
 text_unknown_switch:
