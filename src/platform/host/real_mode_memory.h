@@ -54,7 +54,10 @@ class RealModeMemory {
 
   uint8_t read_byte(FarPtr at) const {
     const uint32_t linear = census::linear_address(at);
-    if (held_ != nullptr && held_[linear] == 0) note_hole(linear);
+    if (held_ != nullptr && held_[linear] == 0) {
+      note_hole(linear);
+      return 0;
+    }
     return space_[linear];
   }
 
