@@ -222,13 +222,14 @@ TEST(Owners, OwnersThatAreNoProgram) {
   ImageBuilder image;
   census_test::put_program(image, 0x2001, 0x0000, "", "");  // a PSP without an environment
   census_test::put_program(image, 0x2101, 0x3001, std::string(0x8000, 'x'), "C:\\LONG.COM");  // strings never end
-  census_test::put_program(image, 0x2201, 0x4001, "", std::string(128, 'P'));  // a path without its NUL in 128 bytes
-  census_test::put_program(image, 0x2301, 0x5001, "", std::string(127, 'P'));  // ... and one with it
+  // A path of 128 bytes has no NUL in the 128 bytes it may take; one of 127 has.
+  census_test::put_program(image, 0x2201, 0x4001, "", "C:\\" + std::string(114, 'D') + "\\LONGER.COM");
+  census_test::put_program(image, 0x2301, 0x5001, "", "C:\\" + std::string(113, 'D') + "\\LONGER.COM");
   AddressSpace space(image.bytes());
   const struct {
     uint16_t owner;
     const char* expected;
-  } cases[] = {{0x0000, "free"}, {0x0008, "DOS"}, {0x0040, "?"}, {0x2001, "?"}, {0x2101, "?"}, {0x2201, "?"}, {0x2301, "?"}};
+  } cases[] = {{0x0000, "free"}, {0x0008, "DOS"}, {0x0040, "?"}, {0x2001, "?"}, {0x2101, "?"}, {0x2201, "?"}, {0x2301, "LONGER"}};
   for (const auto& c : cases) {
     EXPECT_STREQ(census_report::owner_name(space.memory(), c.owner).text, c.expected) << std::hex << c.owner;
   }

@@ -2,7 +2,7 @@
 # A memory dump taken by KVRDUMP under DOSBox, read on the host: the host
 # census over it gives the status CENSUS.COM gave on that machine, and
 # census-report lists exactly the handlers the resident drivers reported
-# (HANDLERS.TXT), in chain order.
+# (HANDLERS.TXT), in chain order, each owned by its driver's program.
 #
 #   check_chain_dump.sh SCENARIO.BAT PROGRAM_DIR CENSUS CENSUS_REPORT DUMP END
 #
@@ -40,6 +40,10 @@ if [ "$listed" != "$expected" ]; then
   exit 1
 fi
 grep -q "\"status\": $dos_status, \"arena\": " <<<"$json" || { echo "census-report's status is not $dos_status: $json" >&2; exit 1; }
+# Every handler lies in the memory of the KVRDRV that installed it, which
+# DOS names in its memory block.
+owners=$(sed 's/], "end": .*//' <<<"$json" | grep -o '"owner": [^,}]*' | sort -u)
+[ "$owners" = '"owner": "KVRDRV"' ] || { echo "census-report names other owners than KVRDRV: $owners" >&2; exit 1; }
 case $end in
   loop) end_pattern='"end": {"reason": "loop", "address": "[0-9A-F:]*", "index": 0}' ;;
   *) end_pattern='"end": {"reason": "signature", ' ;;
