@@ -587,12 +587,10 @@ signature_at:
         mov cx, SIGNATURE_LENGTH
 .compare:
         mov al, [es:di]
-        cmp al, [si]
-        jne .done
         inc di
-        inc si
-        loop .compare
-.done:
+        cmp al, [si]
+        lea si, [si+1]                  ; which keeps the compare's flags
+        loope .compare
         pop si
         ret
 
