@@ -22,9 +22,8 @@
 //
 // `Memory` offers, each reading memory as it is at the moment of the call:
 //   uint8_t  read_byte(FarPtr) const
-//   uint16_t read_word(FarPtr) const        little-endian, wrapping
-//   FarPtr   read_far_ptr(FarPtr) const     offset word, then segment word
-//   void     read_bytes(FarPtr, uint16_t count, uint8_t* out) const
+//   FarPtr   read_far_ptr(FarPtr) const     offset word, then segment word,
+//                                           little-endian, wrapping
 // and, where it holds the bytes in host memory, may also offer
 //   const uint8_t* contiguous(FarPtr at, uint16_t length) const
 // the `length` bytes from `at` as one block, or nullptr where they would pass
@@ -65,8 +64,8 @@ constexpr uint16_t SIGNATURE_LENGTH = 10;
 constexpr char DRIVER_SIGNATURE[SIGNATURE_LENGTH + 1] = "KVR DRIVER";
 constexpr uint16_t HEADER_LENGTH = SIGNATURE_OFFSET + SIGNATURE_LENGTH;
 
-// The three fields of a header that the walk reads, one at a time, each
-// when it needs it; never the header as a whole.
+// The three fields of a header, as the image builder writes them.  The walk
+// has no use for it: it reads each field through the memory when it needs it.
 struct DriverHeader {
   FarPtr link;
   uint8_t unit_count;
@@ -87,6 +86,12 @@ struct NoObserver {
 
 template <typename Memory, typename Observer = NoObserver>
 uint16_t walk_driver_chain(uint16_t number, const Memory& memory, Observer observer = Observer{});
+
+// The same walk from a handler instead of a vector entry: the same test, the
+// same loop ending, the same bound.  The chain report walks on from a header
+// that nearly carries the signature to show what lies beyond it.
+template <typename Memory, typename Observer = NoObserver>
+CENSUS_HOT uint16_t walk_chain_from(FarPtr first_handler, const Memory& memory, Observer observer = Observer{});
 
 // --- Details -------------------------------------------------------------
 
@@ -193,9 +198,7 @@ uint16_t count_looping_chain(const Memory& memory, FarPtr first_handler, uint32_
 }  // namespace detail
 
 template <typename Memory, typename Observer>
-uint16_t walk_driver_chain(uint16_t number, const Memory& memory, Observer observer) {
-  const FarPtr first_handler = memory.read_far_ptr(vector_entry_address(number));
-
+CENSUS_HOT uint16_t walk_chain_from(FarPtr first_handler, const Memory& memory, Observer observer) {
   // Brent: `mark` is a handler seen earlier, moved up to the current one
   // whenever `since_mark` reaches `next_move`, which then doubles.  A loop
   // of period p brings the walk back onto `mark` once `next_move` >= p and
@@ -226,6 +229,11 @@ uint16_t walk_driver_chain(uint16_t number, const Memory& memory, Observer obser
       next_move *= 2;
     }
   }
+}
+
+template <typename Memory, typename Observer>
+CENSUS_OWN_FRAME uint16_t walk_driver_chain(uint16_t number, const Memory& memory, Observer observer) {
+  return walk_chain_from(memory.read_far_ptr(vector_entry_address(number)), memory, observer);
 }
 
 }  // namespace census

@@ -1,24 +1,29 @@
-// census-report: the census's walk over a memory image, handler by handler.
+// census-report: the census's walk over memory images, handler by handler.
 //
-//   census-report [--vector HEX] [--json] [IMAGE]
+//   census-report [-h|--help] [--version] [--vector HEX] [--json] [IMAGE...]
 //
-// IMAGE defaults to the file named by KVR_MEMORY_IMAGE and is read by the
-// host census's own rules.  The vector is --vector's text read as the census
-// reads "KVR DS" (a text that holds no number is a usage error), else "KVR
-// DS" from the environment, else 66h.  Exit status: 0 when the report is
-// printed, 2 for a usage error (no image named among them), 1 when the image
-// cannot be read (or the report cannot be written); each error is one line
-// on standard error.
+// Each IMAGE is reported in turn, read by the host census's own rules
+// (`-` is standard input); without one, the file named by KVR_MEMORY_IMAGE.
+// The vector is --vector's text read as the census reads "KVR DS" (a text
+// that holds no number is a usage error), else "KVR DS" from the
+// environment, else 66h.  Exit status: 0 when every report is printed, 2 for
+// a usage error (no image named among them), 1 when an image cannot be read
+// (the others are still reported) or the output cannot be written; each
+// error is one line on standard error, texts from the command line echoed
+// with their control bytes escaped.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <vector>
 
 #include "census/service_vector.h"
 #include "census/text.h"
 #include "platform/host/memory_image.h"
 #include "platform/host/platform.h"
 #include "report/chain_report.h"
+#include "report/quoting.h"
 
 #ifndef CENSUS_VERSION
 #error "CENSUS_VERSION comes from the build"
@@ -26,35 +31,55 @@
 
 namespace {
 
-constexpr char USAGE[] = "usage: census-report [--vector HEX] [--json] [IMAGE]";
-constexpr int PRINTED = 0;
-constexpr int NOT_READ = 1;
-constexpr int USAGE_ERROR = 2;
+using census_report::write_echoed;
 
-uint8_t address_space[platform::RealModeMemory::ADDRESS_SPACE];
+constexpr char USAGE[] = "usage: census-report [--vector HEX] [--json] [IMAGE...]";
+constexpr int PRINTED = 0;
+constexpr int NOT_READ_OR_NOT_WRITTEN = 1;
+constexpr int USAGE_ERROR = 2;
 
 struct Options {
   const char* vector_text = nullptr;
   bool json = false;
-  const char* image = nullptr;
+  std::vector<const char*> images;
 };
 
-int usage_error(const char* problem, const char* what) {
-  fprintf(stderr, "census-report: %s%s (%s)\n", problem, what, USAGE);
+// "census-report: PROBLEM[ECHOED] (usage)", the echoed text made one line.
+int usage_error(const char* problem, const char* echoed = "", const char* after = "") {
+  fprintf(stderr, "census-report: %s", problem);
+  write_echoed(stderr, echoed);
+  fprintf(stderr, "%s (%s)\n", after, USAGE);
   return USAGE_ERROR;
+}
+
+// Standard output written and flushed, or one line saying what could not be
+// written.
+int finish_output(const char* what) {
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    fprintf(stderr, "census-report: cannot write %s: %s\n", what, strerror(errno));
+    return NOT_READ_OR_NOT_WRITTEN;
+  }
+  return PRINTED;
 }
 
 int print_help() {
   printf("%s\n\n"
-         "Lists the handlers the census counts on the service vector of a memory\n"
-         "image, in chain order, and where and why its walk ended.\n\n"
+         "Lists the handlers the census counts on the service vector of each\n"
+         "memory image, in chain order, the program that owns each, and where\n"
+         "and why the walk ended.\n\n"
          "  --vector HEX  the service vector, read as the census reads \"KVR DS\"\n"
          "                (default: \"KVR DS\" from the environment, else 66)\n"
-         "  --json        one JSON object instead of text\n"
-         "  IMAGE         the memory image (default: $%s)\n"
-         "  --help, --version\n",
+         "  --json        one JSON object per image, one per line\n"
+         "  IMAGE...      the memory images, - for standard input\n"
+         "                (default: $%s)\n"
+         "  -h, --help, --version\n\n"
+         "Exit status:\n"
+         "  0  every report is printed (also for --help and --version)\n"
+         "  1  an image cannot be read (the others are still reported),\n"
+         "     or the output cannot be written\n"
+         "  2  a usage error\n",
          USAGE, platform::MEMORY_IMAGE_VARIABLE);
-  return PRINTED;
+  return finish_output("the help");
 }
 
 // Returns -1 when the options are usable, else the exit status.
@@ -68,22 +93,20 @@ int parse_options(int argc, char** argv, Options& options) {
       } else if (strcmp(argument, "--json") == 0) {
         options.json = true;
       } else if (strcmp(argument, "--vector") == 0) {
-        if (i + 1 == argc) return usage_error("--vector needs a hexadecimal number", "");
+        if (i + 1 == argc) return usage_error("--vector needs a hexadecimal number");
         options.vector_text = argv[++i];
       } else if (strncmp(argument, "--vector=", 9) == 0) {
         options.vector_text = argument + 9;
-      } else if (strcmp(argument, "--help") == 0) {
+      } else if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0) {
         return print_help();
       } else if (strcmp(argument, "--version") == 0) {
         printf("census-report %s\n", CENSUS_VERSION);
-        return PRINTED;
+        return finish_output("the version");
       } else {
         return usage_error("unknown option ", argument);
       }
-    } else if (options.image != nullptr) {
-      return usage_error("more than one image: ", argument);
     } else {
-      options.image = argument;
+      options.images.push_back(argument);
     }
   }
   return -1;
@@ -100,13 +123,6 @@ bool choose_vector(const Options& options, uint16_t& number) {
   return parsed.has_number;
 }
 
-// The image's path, or nullptr when none is named.
-const char* image_path(const Options& options) {
-  if (options.image != nullptr) return options.image;
-  const char* path = getenv(platform::MEMORY_IMAGE_VARIABLE);
-  return path != nullptr && *path != '\0' ? path : nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,29 +132,38 @@ int main(int argc, char** argv) {
 
   uint16_t number = 0;
   if (!choose_vector(options, number)) {
-    fprintf(stderr, "census-report: --vector \"%s\" holds no hexadecimal number (%s)\n", options.vector_text,
-            USAGE);
-    return USAGE_ERROR;
+    return usage_error("--vector \"", options.vector_text, "\" holds no hexadecimal number");
   }
-  const char* path = image_path(options);
-  if (path == nullptr) {
-    const bool empty = getenv(platform::MEMORY_IMAGE_VARIABLE) != nullptr;
-    fprintf(stderr, "census-report: no memory image: name one, or set %s (it is %s) (%s)\n",
-            platform::MEMORY_IMAGE_VARIABLE, empty ? "empty" : "not set", USAGE);
-    return USAGE_ERROR;
-  }
-  const platform::ImageLoad load = platform::load_memory_image(path, address_space);
-  if (load.outcome != platform::ImageLoad::LOADED) {
-    fprintf(stderr, "census-report: memory image %s: %s\n", path, load.problem);
-    return NOT_READ;
+  if (options.images.empty()) {
+    const char* path = getenv(platform::MEMORY_IMAGE_VARIABLE);
+    if (path == nullptr || *path == '\0') {
+      fprintf(stderr, "census-report: no memory image: name one, or set %s (it is %s) (%s)\n",
+              platform::MEMORY_IMAGE_VARIABLE, path == nullptr ? "not set" : "empty", USAGE);
+      return USAGE_ERROR;
+    }
+    options.images.push_back(path);
   }
 
   const census_report::ReportFormat format =
       options.json ? census_report::ReportFormat::JSON : census_report::ReportFormat::TEXT;
-  census_report::write_chain_report(stdout, format, number, platform::RealModeMemory(address_space));
-  if (fflush(stdout) != 0 || ferror(stdout)) {
-    fprintf(stderr, "census-report: cannot write the report: %s\n", strerror(errno));
-    return NOT_READ;
+  static platform::MemoryImage image;
+  int status = PRINTED;
+  bool reported = false;
+  for (const char* path : options.images) {
+    const platform::ImageLoad load = platform::load_memory_image(path, image);
+    if (load.outcome != platform::ImageLoad::LOADED) {
+      fflush(stdout);  // the reports before it come first
+      fputs("census-report: memory image ", stderr);
+      write_echoed(stderr, path);
+      fprintf(stderr, ": %s\n", load.problem);
+      status = NOT_READ_OR_NOT_WRITTEN;
+      continue;
+    }
+    if (reported && format == census_report::ReportFormat::TEXT) putchar('\n');
+    census_report::write_image_report(stdout, format, number, image.memory(),
+                                      census_report::ImageLabel{path, load.format});
+    reported = true;
+    if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   }
-  return PRINTED;
+  return status;
 }

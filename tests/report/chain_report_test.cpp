@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -66,14 +67,15 @@ const FarPtr NOWHERE = make_far_ptr(0x0C00, 0x0040);
 
 TEST(ChainReport, TextListsEachCountedHandlerThenTheEnd) {
   ImageBuilder image;
-  image.put_chain(0x66, {A, B}, {200, 100}, NOWHERE).put_bytes(census::plus(NOWHERE, 14), "KVR DRIVEr");
+  image.put_chain(0x66, {A, B}, {200, 100}, NOWHERE).put_bytes(census::plus(NOWHERE, 14), "KVR driver");
   EXPECT_EQ(report_of(image, ReportFormat::TEXT),
             "vector 66h: entry 0000:0198 holds 1A2B:0100\n"
-            "      #  handler    linear  units  total\n"
-            "      0  1A2B:0100  01A3B0    200    200\n"
-            "      1  4D3C:0200  04D5C0    100    300\n"
-            "end: 0C00:0040 does not carry the signature: 4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" "
+            "      #  handler    linear  units  total  owner\n"
+            "      0  1A2B:0100  01A3B0    200    200  -\n"
+            "      1  4D3C:0200  04D5C0    100    300  -\n"
+            "end: 0C00:0040 does not carry the signature: 4B 56 52 20 64 72 69 76 65 72 \"KVR driver\" "
             "is not \"KVR DRIVER\"\n"
+            "arena: none found\n"
             "total 300, exit status 44\n");
 }
 
@@ -82,11 +84,12 @@ TEST(ChainReport, TextNamesTheHandlerALoopLinksBackTo) {
   image.put_chain(0x67, {A, B, C}, {1, 2, 4}, B);
   EXPECT_EQ(report_of(image, ReportFormat::TEXT, 0x67),
             "vector 67h: entry 0000:019C holds 1A2B:0100\n"
-            "      #  handler    linear  units  total\n"
-            "      0  1A2B:0100  01A3B0      1      1\n"
-            "      1  4D3C:0200  04D5C0      2      3\n"
-            "      2  2000:0010  020010      4      7\n"
+            "      #  handler    linear  units  total  owner\n"
+            "      0  1A2B:0100  01A3B0      1      1  -\n"
+            "      1  4D3C:0200  04D5C0      2      3  -\n"
+            "      2  2000:0010  020010      4      7  -\n"
             "end: the last handler links back to handler 1 at 4D3C:0200 (a loop)\n"
+            "arena: none found\n"
             "total 7, exit status 7\n");
 }
 
@@ -99,23 +102,47 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
   } cases[] = {
       {"typical run", 0x66, [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {200, 100}, NOWHERE); },
        R"({"vector": 102, "entry": "0000:0198", "handlers": [{"address": "1A2B:0100", "linear": 107440, )"
-       R"("unit_count": 200, "total": 200}, {"address": "4D3C:0200", "linear": 316864, "unit_count": 100, )"
-       R"("total": 300}], "end": {"reason": "signature", "address": "0C00:0040", "bytes": )"
-       R"("00000000000000000000"}, "total": 300, "status": 44})"},
+       R"("unit_count": 200, "total": 200, "owner": null}, {"address": "4D3C:0200", "linear": 316864, )"
+       R"("unit_count": 100, "total": 300, "owner": null}], "end": {"reason": "signature", "address": "0C00:0040", )"
+       R"("bytes": "00000000000000000000", "null_link": false, "near_miss": null, "beyond": null}, "total": 300, )"
+       R"("status": 44, "arena": null})"},
       {"never hooked", 0x66, [](ImageBuilder&) {},
        R"({"vector": 102, "entry": "0000:0198", "handlers": [], "end": {"reason": "signature", )"
-       R"("address": "0000:0000", "bytes": "00000000000000000000"}, "total": 0, "status": 0})"},
+       R"("address": "0000:0000", "bytes": "00000000000000000000", "null_link": true, "near_miss": null, )"
+       R"("beyond": null}, "total": 0, "status": 0, "arena": null})"},
       {"a loop back to the second", 0x66, [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {5, 7}, B); },
        R"({"vector": 102, "entry": "0000:0198", "handlers": [{"address": "1A2B:0100", "linear": 107440, )"
-       R"("unit_count": 5, "total": 5}, {"address": "4D3C:0200", "linear": 316864, "unit_count": 7, )"
-       R"("total": 12}], "end": {"reason": "loop", "address": "4D3C:0200", "index": 1}, "total": 12, "status": 12})"},
+       R"("unit_count": 5, "total": 5, "owner": null}, {"address": "4D3C:0200", "linear": 316864, "unit_count": 7, )"
+       R"("total": 12, "owner": null}], "end": {"reason": "loop", "address": "4D3C:0200", "index": 1}, "total": 12, )"
+       R"("status": 12, "arena": null})"},
       {"entry in segment FFFF, header across the segment's end, bytes in lower-case hex", 0x2000,
        [](ImageBuilder& m) {
          m.put_chain(0x2000, {make_far_ptr(0xFFFF, 0xFFF0)}, {255}, C).put_bytes(census::plus(C, 14), "\xAB\xCDkvr driv");
        },
        R"({"vector": 8192, "entry": "FFFF:8000", "handlers": [{"address": "FFFF:FFF0", "linear": 1114080, )"
-       R"("unit_count": 255, "total": 255}], "end": {"reason": "signature", "address": "2000:0010", "bytes": )"
-       R"("abcd6b76722064726976"}, "total": 255, "status": 255})"},
+       R"("unit_count": 255, "total": 255, "owner": null}], "end": {"reason": "signature", "address": "2000:0010", )"
+       R"("bytes": "abcd6b76722064726976", "null_link": false, "near_miss": null, "beyond": null}, "total": 255, )"
+       R"("status": 255, "arena": null})"},
+      {"a near miss by two bytes, and a loop beyond it", 0x66,
+       [](ImageBuilder& m) {
+         m.put_chain(0x66, {A}, {9}, NOWHERE).put_bytes(census::plus(NOWHERE, 14), "KVR DRIVAr");
+         m.put_far_ptr(census::plus(NOWHERE, 5), B).put_header(B, 3, C).put_header(C, 4, B);
+       },
+       R"({"vector": 102, "entry": "0000:0198", "handlers": [{"address": "1A2B:0100", "linear": 107440, )"
+       R"("unit_count": 9, "total": 9, "owner": null}], "end": {"reason": "signature", "address": "0C00:0040", )"
+       R"("bytes": "4b565220445249564172", "null_link": false, "near_miss": {"differs": [{"offset": 22, )"
+       R"("byte": 65, "signature": 69}, {"offset": 23, "byte": 114, "signature": 82}], "shift": 0}, )"
+       R"("beyond": {"handlers": [{"address": "4D3C:0200", "linear": 316864, "unit_count": 3, "owner": null}, )"
+       R"({"address": "2000:0010", "linear": 131088, "unit_count": 4, "owner": null}], "end": {"reason": "loop", )"
+       R"("address": "4D3C:0200", "index": 0}}}, "total": 9, "status": 9, "arena": null})"},
+      {"the signature one byte late, a null link beyond it", 0x66,
+       [](ImageBuilder& m) {
+         m.set_vector(0x66, NOWHERE).put_bytes(census::plus(NOWHERE, 15), "KVR DRIVER");
+       },
+       R"({"vector": 102, "entry": "0000:0198", "handlers": [], "end": {"reason": "signature", )"
+       R"("address": "0C00:0040", "bytes": "004b5652204452495645", "null_link": false, "near_miss": )"
+       R"({"differs": [], "shift": 1}, "beyond": {"handlers": [], "end": {"reason": "signature", "address": )"
+       R"("0000:0000", "bytes": "00000000000000000000", "null_link": true}}}, "total": 0, "status": 0, "arena": null})"},
   };
   for (const auto& c : cases) {
     ImageBuilder image(0x110000);
@@ -191,19 +218,19 @@ TEST(ChainReport, ListsAHundredThousandHandlersInConstantMemory) {
     EXPECT_LT(peak_kilobytes() - peak_before, 256) << c.name;
     EXPECT_EQ(total, SyntheticChain::HANDLERS % 65536) << c.name;
 
-    // Read back line by line, keeping only the last two.
+    // Read back line by line, keeping only the end line and the last.
     fflush(out);
     rewind(out);
-    char line[256], previous[256] = "", before_previous[256] = "";
+    char line[256], previous[256] = "", end_line[256] = "";
     size_t lines = 0;
     while (fgets(line, sizeof line, out) != nullptr) {
-      snprintf(before_previous, sizeof before_previous, "%s", previous);
+      if (strncmp(line, "end: ", 5) == 0) snprintf(end_line, sizeof end_line, "%s", line);
       snprintf(previous, sizeof previous, "%s", line);
       ++lines;
     }
     fclose(out);
-    EXPECT_EQ(lines, 2 + SyntheticChain::HANDLERS + 2) << c.name;
-    EXPECT_EQ(std::string(before_previous).rfind(c.end, 0), 0u) << c.name << ": " << before_previous;
+    EXPECT_EQ(lines, 2 + SyntheticChain::HANDLERS + 3) << c.name;
+    EXPECT_EQ(std::string(end_line).rfind(c.end, 0), 0u) << c.name << ": " << end_line;
     EXPECT_STREQ(previous, "total 34464, exit status 160\n") << c.name;
   }
 }

@@ -27,7 +27,7 @@ class ImageBuilder {
 
   ImageBuilder& put_byte(FarPtr at, uint8_t value) {
     const uint32_t linear = census::linear_address(at);
-    image_[linear < image_.size() ? linear : linear % platform::RealModeMemory::IMAGE_MINIMUM] =
+    image_[linear < image_.size() ? linear : linear % platform::RealModeMemory::ADDRESS_WRAP] =
         value;
     return *this;
   }

@@ -1,30 +1,81 @@
 // Reading a saved memory image into the address space of a host, shared by
 // the host census and the chain report.
 //
-// The image is a raw dump, byte i at linear address i, of at least
-// RealModeMemory::IMAGE_MINIMUM bytes; a longer one is read up to
-// RealModeMemory::ADDRESS_SPACE bytes.  The file may be anything that can be
-// read: a regular file, a pipe or FIFO, /dev/stdin.  A source that delivers
-// nothing for IMAGE_WAIT_SECONDS (a FIFO that no process writes, a terminal)
-// is not waited on for ever: it fails as unreadable.
+// The format comes from the content, never from the file's name:
+//   - an ELF core, ELF32 or ELF64, little-endian, of an x86 machine (QEMU's
+//     dump-guest-memory, VirtualBox's dumpvmcore): memory comes from its
+//     PT_LOAD segments by physical address; bytes between a segment's file
+//     size and its memory size read as 0; what no segment covers is a hole;
+//   - gzip around any of these (inflated only as far as the memory needed);
+//   - raw memory, byte i at linear address i, for anything else: at least
+//     RealModeMemory::IMAGE_MINIMUM bytes, read up to ADDRESS_SPACE bytes.
+// A dump that holds no byte at or above 1 MiB wraps there, as a raw one
+// does.  Formats that are known but are not memory dumps read here (a QEMU
+// migration stream, kdump files, ELF of another machine) are refused by name.
+//
+// The image may be a regular file (only the bytes the address space needs
+// are read), or a pipe, FIFO, socket or terminal, read only as far as those
+// bytes and then closed.  A source that delivers nothing for
+// IMAGE_WAIT_SECONDS is not waited on for ever: it fails as unreadable; one
+// that has delivered some bytes and then pauses that long is taken as ended
+// there (a writer that sent a whole image and keeps its end open).
 #ifndef CENSUS_PLATFORM_HOST_MEMORY_IMAGE_H
 #define CENSUS_PLATFORM_HOST_MEMORY_IMAGE_H
 
+#include <stddef.h>
 #include <stdint.h>
+
+#include "platform/host/real_mode_memory.h"
 
 namespace platform {
 
 constexpr int IMAGE_WAIT_SECONDS = 5;
 
 struct ImageLoad {
-  enum Outcome : uint8_t { LOADED, UNREADABLE, TOO_SHORT };
+  enum Outcome : uint8_t {
+    LOADED,
+    UNREADABLE,  // cannot be opened or read, delivers nothing, or is damaged
+    TOO_SHORT,   // a raw image shorter than IMAGE_MINIMUM
+    REFUSED,     // a recognised format that is not a memory dump read here
+  };
   Outcome outcome;
-  const char* problem;  // for a reader, when not LOADED
+  const char* problem;  // one line for a reader, when not LOADED
+  const char* format;   // "raw", "ELF32 core", "ELF64 core", "gzip, raw"...,
+                        // or the name of a refused format; "" when unknown
 };
 
-// Fills `space` (RealModeMemory::ADDRESS_SPACE bytes) from the image at
-// `path`, laid out as lay_out_address_space does.
-ImageLoad load_memory_image(const char* path, uint8_t* space);
+class ImageInput;
+
+// An address space with the map of the bytes its image holds.  Both texts of
+// an ImageLoad live here until the next load.
+class MemoryImage {
+ public:
+  MemoryImage();
+  ~MemoryImage();
+  MemoryImage(const MemoryImage&) = delete;
+  MemoryImage& operator=(const MemoryImage&) = delete;
+
+  // The memory of the image last loaded; its reads note holes here.
+  RealModeMemory memory() const {
+    return RealModeMemory(space_, complete_ ? nullptr : held_, &holes_);
+  }
+
+ private:
+  friend ImageLoad read_memory_image(ImageInput& input, MemoryImage& image);
+
+  void clear();
+
+  uint8_t* space_;  // ADDRESS_SPACE bytes
+  uint8_t* held_;   // ADDRESS_SPACE flags, 1 where the image holds the byte
+  bool complete_ = true;
+  mutable HoleRecord holes_;
+  char problem_[320];
+  char format_[64];
+};
+
+// Loads the image at `path` into `image`; a path of "-" reads standard input
+// (descriptor 0 as the program was given it).
+ImageLoad load_memory_image(const char* path, MemoryImage& image);
 
 }  // namespace platform
 

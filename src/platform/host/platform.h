@@ -17,8 +17,9 @@ constexpr char MEMORY_IMAGE_VARIABLE[] = "KVR_MEMORY_IMAGE";
 
 enum HostFailure : uint8_t {
   IMAGE_NOT_NAMED = 120,   // KVR_MEMORY_IMAGE unset or empty
-  IMAGE_UNREADABLE = 121,  // the file cannot be opened or read
-  IMAGE_TOO_SHORT = 122,   // the file holds less than 1 MiB
+  IMAGE_UNREADABLE = 121,  // the file cannot be opened or read, is damaged, or is refused
+  IMAGE_TOO_SHORT = 122,   // a raw image holds less than 1 MiB
+  IMAGE_HOLE_READ = 123,   // the walk read a byte the image does not hold
 };
 
 Environment process_environment();
@@ -26,6 +27,9 @@ Environment process_environment();
 // Reads the image once; on failure ends the process as above.
 RealModeMemory real_mode_memory();
 
+// Ends the process with `status`, the census's result, unless a read of the
+// memory made by real_mode_memory() touched a byte the image does not hold:
+// then the total is not known, and the process ends with IMAGE_HOLE_READ.
 [[noreturn]] void end_process(uint8_t status);
 
 }  // namespace platform

@@ -2,9 +2,15 @@
 //
 // The space is ADDRESS_SPACE bytes, byte i at linear address i, which covers
 // every segment:offset (FFFF:FFFF is linear 0x10FFEF).  It is made once from
-// a memory image, a raw dump with byte i at linear address i, of at least
-// IMAGE_MINIMUM bytes.  Linear addresses at or past the image's end read the
-// byte at (address mod 1 MiB), as an 8086's twenty address lines wrap.
+// a memory image.  A raw image holds every byte: it is at least IMAGE_MINIMUM
+// bytes, and linear addresses at or past its end read the byte at
+// (address mod ADDRESS_WRAP), as an 8086's twenty address lines wrap.
+//
+// An image may also leave bytes out (an ELF core of a PC with a VGA card
+// has nothing at A0000h-BFFFFh).  Those bytes are not guessed: they read as
+// 0, and the read is noted, so that the program can say after the walk that
+// its answer rests on memory the dump does not hold.  The reads themselves
+// never fail: the walk stays the census's own.
 //
 // Reads that stay inside their segment take one contiguous load; those that
 // would pass offset FFFF continue at offset 0000 of the same segment.
@@ -21,15 +27,36 @@ namespace platform {
 
 using census::FarPtr;
 
+// The first read of a byte that the image does not hold.
+struct HoleRecord {
+  bool read = false;
+  uint32_t first = 0;  // its linear address
+};
+
+// Linear addresses first..last, both included.
+struct LinearRange {
+  uint32_t first;
+  uint32_t last;
+};
+
 class RealModeMemory {
  public:
   static constexpr uint32_t ADDRESS_SPACE = 0x10FFF0;
-  static constexpr uint32_t IMAGE_MINIMUM = 0x100000;
+  static constexpr uint32_t ADDRESS_WRAP = 0x100000;  // an 8086's 20 address lines
+  static constexpr uint32_t IMAGE_MINIMUM = 0x100000;  // the shortest raw image read
 
-  // `space` holds ADDRESS_SPACE bytes and outlives the view.
-  explicit RealModeMemory(const uint8_t* space) : space_(space) {}
+  // `space` holds ADDRESS_SPACE bytes and outlives the view.  `held`, when
+  // given, holds one byte per address, 0 where the image lacks that byte,
+  // and the view notes its first read of such a byte in `*holes`; without
+  // it every byte is held.  Copies of a view note into the same record.
+  explicit RealModeMemory(const uint8_t* space, const uint8_t* held = nullptr, HoleRecord* holes = nullptr)
+      : space_(space), held_(held), holes_(holes) {}
 
-  uint8_t read_byte(FarPtr at) const { return space_[census::linear_address(at)]; }
+  uint8_t read_byte(FarPtr at) const {
+    const uint32_t linear = census::linear_address(at);
+    if (held_ != nullptr && held_[linear] == 0) note_hole(linear);
+    return space_[linear];
+  }
 
   uint16_t read_word(FarPtr at) const {
     if (const uint8_t* bytes = contiguous(at, 2)) return census::word_from_bytes(bytes);
@@ -50,18 +77,47 @@ class RealModeMemory {
   }
 
   // The `length` bytes from `at` in one block, or nullptr where they would
-  // pass offset FFFF and so continue at offset 0000.
+  // pass offset FFFF and so continue at offset 0000, or where the image
+  // lacks one of them (the byte reads that follow then note it).
   const uint8_t* contiguous(FarPtr at, uint16_t length) const {
-    return at.offset <= 0x10000u - length ? space_ + census::linear_address(at) : nullptr;
+    if (at.offset > 0x10000u - length) return nullptr;
+    const uint32_t linear = census::linear_address(at);
+    if (held_ != nullptr && memchr(held_ + linear, 0, length) != nullptr) return nullptr;
+    return space_ + linear;
   }
 
+  // Every byte of at .. at+length-1 (the offset wrapping in its segment) is
+  // held by the image.  Notes nothing.
+  bool holds(FarPtr at, uint16_t length) const {
+    if (held_ == nullptr) return true;
+    for (uint16_t i = 0; i < length; ++i) {
+      if (held_[census::linear_address(census::plus(at, i))] == 0) return false;
+    }
+    return true;
+  }
+
+  // A read so far touched a byte that the image does not hold.
+  bool hole_read() const { return holes_ != nullptr && holes_->read; }
+  // The linear address of the first such byte read.
+  uint32_t first_hole() const { return holes_ != nullptr ? holes_->first : 0; }
+
+  // The whole run of addresses the image lacks around `linear`, which it
+  // lacks.
+  LinearRange lacking_range(uint32_t linear) const;
+
  private:
+  void note_hole(uint32_t linear) const {
+    if (holes_ != nullptr && !holes_->read) *holes_ = HoleRecord{true, linear};
+  }
+
   const uint8_t* space_;
+  const uint8_t* held_;
+  HoleRecord* holes_;
 };
 
-// Lays out the address space from the first `size` bytes of an image, which
-// must be at least IMAGE_MINIMUM; bytes of the image past the address space
-// are not used.
+// Lays out the address space from the first `size` bytes of a raw image,
+// which must be at least IMAGE_MINIMUM; bytes of the image past the address
+// space are not used.
 void lay_out_address_space(const uint8_t* image, size_t size, uint8_t* space);
 
 }  // namespace platform
