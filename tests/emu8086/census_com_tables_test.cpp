@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/census/case_groups.h"
 #include "tests/census/service_vector_cases.h"
 #include "tests/emu8086/census_com_cases.h"
 #include "tools/image/image_builder.h"
@@ -31,7 +32,7 @@ const std::vector<uint8_t>& every_vector_hooked() {
     census_image::ImageBuilder builder;
     const census::FarPtr nowhere = make_far_ptr(0x7000, 0);
     for (uint32_t entry = 0; entry < ENTRIES; ++entry) {
-      const uint32_t linear = FIRST_HANDLER + entry * census::HEADER_LENGTH;
+      const uint32_t linear = FIRST_HANDLER + entry * census_image::HEADER_SIZE;
       const census::FarPtr handler = make_far_ptr(static_cast<uint16_t>(linear >> 4), linear & 15);
       builder.set_vector(static_cast<uint16_t>(entry), handler).put_header(handler, units_of_entry(entry), nowhere);
     }
@@ -57,13 +58,24 @@ EnvironmentBlock value_block(const std::string& value) {
   return EnvironmentBlock::from_bytes(bytes);
 }
 
+uint32_t entry_number(uint16_t vector) {
+  const census::FarPtr entry = census_image::vector_entry(vector);
+  return ((uint32_t{entry.segment} << 4) + entry.offset) % census_image::MEGABYTE / 4;
+}
+
+// Every number the tables select, other than the default itself, gives
+// another status than 66h does, so no case passes by falling back on 66h.
 TEST(CensusComTables, TheImageTellsTheVectorsApart) {
-  // The statuses of the table's numbers differ from the default's.
-  const uint16_t numbers[] = {0x67, 0x1F, 0xABCD, 0, 0x100, 0x7FFF, 0x8000, 0x60, 0x2A, 0xFFFF, 0xFF9A,
-                              0xFFF0, 1, 0x7F, 0x12, 0x2345, 0xEF12, 0x06, 0x02, 0x2F, 0x03};
+  std::vector<uint16_t> numbers;
+  for (const auto& group : census_cases::value_groups()) {
+    for (const census_cases::ValueCase& c : group.second) {
+      if (c.expected != census_cases::NO_NUMBER) numbers.push_back(static_cast<uint16_t>(c.expected));
+    }
+  }
+  for (const census_cases::EnvironmentCase& c : census_cases::environment_cases()) numbers.push_back(c.expected);
   for (uint16_t number : numbers) {
-    const uint32_t entry = census::linear_address(census::vector_entry_address(number)) % 0x100000 / 4;
-    EXPECT_NE(units_of_entry(entry), units_of_entry(0x66)) << "vector 0x" << std::hex << number;
+    if (entry_number(number) == entry_number(0x66)) continue;
+    EXPECT_NE(units_of_entry(entry_number(number)), units_of_entry(0x66)) << "vector 0x" << std::hex << number;
   }
 }
 
@@ -75,18 +87,9 @@ TEST_P(CensusComValues, ReadsTheValueAsTheCore) {
   }
 }
 
-std::vector<std::string> value_group_names() {
-  std::vector<std::string> names;
-  for (const auto& group : census_cases::value_groups()) names.push_back(group.first);
-  return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(Groups, CensusComValues, testing::ValuesIn(value_group_names()),
-                         [](const testing::TestParamInfo<std::string>& param) {
-                           std::string name;
-                           for (char c : param.param) name += isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Groups, CensusComValues,
+                         testing::ValuesIn(census_cases::group_names(census_cases::value_groups())),
+                         census_cases::GroupTestName());
 
 TEST(CensusComTables, SelectsTheVectorAsTheCore) {
   for (const census_cases::EnvironmentCase& c : census_cases::environment_cases()) {
