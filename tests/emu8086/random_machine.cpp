@@ -1,5 +1,7 @@
 #include "tests/emu8086/random_machine.h"
 
+#include "tests/emu8086/comparison.h"
+
 #include <random>
 #include <set>
 #include <vector>
@@ -60,20 +62,6 @@ std::vector<std::string> random_entries(Random& random) {
   }
   if (random.chance(10)) entries.push_back("KVR DS=" + random_value(random));
   return entries;
-}
-
-// The block being generated, as the DOS lookup reads it, to hang the chain
-// on the vector that the census will choose.
-struct GeneratedBlock {
-  static const EnvironmentBlock* block;
-  static bool present() { return block->present; }
-  static uint8_t byte_at(uint16_t offset) { return offset < block->bytes.size() ? block->bytes[offset] : 0; }
-};
-const EnvironmentBlock* GeneratedBlock::block = nullptr;
-
-uint16_t selected_vector(const EnvironmentBlock& block) {
-  GeneratedBlock::block = &block;
-  return census::select_service_vector(platform::EnvironmentBlock<GeneratedBlock>());
 }
 
 // Entries up to near the segment's end, then "KVR DS=" and a value that may
@@ -159,7 +147,7 @@ RandomMachine random_machine(uint64_t seed) {
     out.setup.environment = EnvironmentBlock::from_entries(entries);
   }
 
-  uint16_t number = selected_vector(out.setup.environment);
+  uint16_t number = vector_selected_by(out.setup.environment);
   if (random.chance(5)) number = random.word();  // a chain the census does not walk
   const FarPtr entry = census::vector_entry_address(number);
   Reservations reserved;
