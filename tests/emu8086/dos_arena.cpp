@@ -85,11 +85,11 @@ DosArena& DosArena::stray(uint16_t paragraph, char type, uint16_t owner, uint16_
   return *this;
 }
 
-DosArena& DosArena::damaged(Damage damage, uint8_t type, uint16_t size) {
+DosArena& DosArena::damaged(uint16_t paragraph, Damage damage, uint8_t type, uint16_t size) {
   damage_ = damage;
-  damaged_block_ = next_;
+  damaged_block_ = paragraph;
   about_ += " damaged:";
-  put_block(next_, type, DOS_OWNER, size, "");
+  put_block(paragraph, type, DOS_OWNER, size, "");
   return *this;
 }
 

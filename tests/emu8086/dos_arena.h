@@ -52,10 +52,10 @@ class DosArena {
   DosArena& then_at(uint16_t paragraph, char type, uint16_t owner, uint16_t size, const std::string& name = "");
   // A block that no walk of the arena reaches.
   DosArena& stray(uint16_t paragraph, char type, uint16_t owner, uint16_t size, const std::string& name = "");
-  // The block the walk stops at, right behind the previous one: its type is
-  // `type` (no 'M' or 'Z' for NOT_A_BLOCK) and its size `size` (one that runs
-  // past paragraph FFFFh for SIZE).
-  DosArena& damaged(Damage damage, uint8_t type, uint16_t size);
+  // The block the walk stops at, at `paragraph`: its type is `type` (no 'M'
+  // or 'Z' for NOT_A_BLOCK) and its size `size` (one that runs past
+  // paragraph FFFFh for SIZE).
+  DosArena& damaged(uint16_t paragraph, Damage damage, uint8_t type, uint16_t size);
 
   // A PSP at `segment` (INT 20h at 0, its environment's segment at 2Ch).
   DosArena& psp(uint16_t segment, uint16_t environment);
