@@ -88,7 +88,9 @@ COUNT_WIDTH             equ 7           ; the two spaces before it
         call list_counted
 %endmacro
 
-; mirrors census-report's main: the vector, then write_chain_report
+; mirrors census-report's main (report_main.cpp) up to the report: the
+; vector from the operand, read as --vector's text, else by the census's
+; rule; the usage for "/?"
 ;   never returns
 start:
         cld
@@ -135,7 +137,8 @@ start:
         mov al, LISTED
         jmp exit
 
-; mirrors census-report's usage_error
+; mirrors census-report's usage_error: the problem, then the usage, on
+; handle 2, and status 2
 ;   in:  SI = the problem's line; never returns
 usage_error:
         mov bx, STANDARD_ERROR
@@ -160,7 +163,8 @@ from_environment:
         pop ds
         ; and on into vector_chosen
 
-; mirrors census_report::write_chain_report
+; mirrors census_report::write_chain_report (detail::write_report), its
+; arena found by INT 21h function 52h instead of find_arena
 ;   in:  BX = the service vector number, DS = ES = SS = the PSP's segment
 ;   never returns
 vector_chosen:
@@ -211,31 +215,22 @@ vector_chosen:
         jz .arena                       ; a null link is no near miss
         call put_near_miss
         jc .arena
-        mov si, text_beyond
-        call put_text
-        push es
-        pop ds
-        call chain_link                 ; the near-miss header's link
-        mov [cs:walk_start], bx
-        mov [cs:walk_start+2], ds
-        push cs
-        pop ds
-        push cs
-        pop es
-        mov byte [line_beyond], 1
-        call walk_twice
-        mov si, text_beyond_prefix
-        call put_text
-        call put_end
-
-.arena:
+        call put_beyond
+.arena:                                 ; census_report::detail::write_arena
         mov cl, 0
         call arena_walk
         mov si, text_not_a_block
         cmp ah, ARENA_NOT_A_BLOCK
-        je .damaged
+        je .not_a_block
         mov si, text_size_past
         jb .total
+        jmp short .damaged
+.not_a_block:                           ; a first block that is none: no
+        cmp dx, [first_block]           ; arena, as census-report finds none
+        jne .damaged                    ; behind such a list of lists
+        mov si, text_no_arena
+        call put_text
+        jmp short .total
 .damaged:
         push si
         mov si, text_arena_damaged
@@ -271,9 +266,9 @@ exit:
         mov ah, DOS_TERMINATE
         int 21h
 
-; mirrors census_report::write_chain_report's two walks: once without a
-; word, to learn whether the chain loops, then listing the round that makes
-; the total (the first round, or the second on a chain that loops)
+; mirrors census_report::detail::find_end, then list_handlers: the walk
+; once without a word, to learn whether the chain loops, then again listing
+; the round that makes the total (the first, or the second on a loop)
 ;   in:  walk_start = the first handler, line_beyond, DS = ES = SS = CS
 ;   out: end_kind, end_at and end_index as the listing walk ended, total its
 ;        total, and its handlers listed
@@ -298,8 +293,8 @@ walk_twice:
         VISIT_HEADER walk_ended
         CHAIN_LINK
 
-; mirrors census_report's observers' ended_at and looped_back_to: keep how
-; the walk ended and return from it to walk_driver_chain's caller
+; mirrors census_report::detail::EndFinder::ended_at and looped_back_to:
+; keep how the walk ended, and return from it to walk_driver_chain's caller
 ;   in:  DS:BX = the header without the signature (walk_ended) or the
 ;        handler linked back to (walk_met, walk_bound); DI:DX = `left`,
 ;        BP = the walk's frame
@@ -423,7 +418,30 @@ linear_address:
         adc dx, 0
         ret
 
-; mirrors census_report::detail::write_end
+; mirrors census_report::detail::write_beyond: the handlers the link of the
+; near-miss header leads to, walked as the census walks, and how that ends
+;   in:  ES:BX = the near-miss header, DS = SS = CS
+;   clobbers AX, BX, CX, DX, SI, DI, BP, ES
+put_beyond:
+        mov si, text_beyond
+        call put_text
+        push es
+        pop ds
+        call chain_link                 ; DS:BX = the header's link
+        mov [cs:walk_start], bx
+        mov [cs:walk_start+2], ds
+        push cs
+        pop ds
+        push cs
+        pop es
+        mov byte [line_beyond], 1
+        call walk_twice
+        mov si, text_beyond_prefix
+        call put_text
+        jmp put_end
+
+; mirrors census_report::detail::write_end with write_signature_end, up to
+; the near miss
 ;   in:  end_kind, end_at, end_index; DS = CS
 ;   out: the end line ("end: ..."), CRLF
 ;   clobbers AX, BX, CX, DX, SI, DI, ES
@@ -487,8 +505,8 @@ put_end:
         mov si, text_a_loop
         jmp put_text
 
-; mirrors census-report's near-miss check of the header that ends the walk
-;   in:  ES:BX = that header (it lacks the signature), DS = CS
+; mirrors census_report::detail::near_miss_at with write_near_miss
+;   in:  ES:BX = the header that ends the walk (it lacks the signature), DS = CS
 ;   out: CF clear with the near-miss line written when at most three of its
 ;        signature bytes differ, or the signature stands one byte early or
 ;        late (in that order); CF set and nothing written otherwise
@@ -683,8 +701,8 @@ put_owner:
         mov si, text_dos
         cmp ax, DOS_OWNER
         je .put
-        ; the name in the owner's own block, the one at owner - 1 that owns
-        ; itself (census_report::detail::name_from_own_block)
+        ; census_report::detail::name_from_own_block: the name in the
+        ; owner's own block, the one at owner - 1 that owns itself
         mov dx, ax
         dec ax
         mov es, ax
@@ -699,15 +717,17 @@ put_owner:
         jnc .named
 .program_segment:                       ; a PSP: the program's path
         mov es, dx
-        mov si, text_unknown
         cmp word [es:0], PSP_SIGNATURE
-        jne .put
+        jne .unknown
         mov ax, [es:PSP_ENVIRONMENT_SEGMENT]
         test ax, ax
-        jz .put
+        jz .unknown
         mov es, ax
         call path_name
-        jc .put
+        jnc .named
+.unknown:
+        mov si, text_unknown
+        jmp short .put
 .named:
         mov si, owner_text
 .put:
@@ -1022,6 +1042,7 @@ text_early:             db "the signature stands at byte 13, one byte early", 13
 text_late:              db "the signature stands at byte 15, one byte late", 13, 10, 0
 text_beyond:            db "beyond it, not counted:", 13, 10, 0
 text_arena_damaged:     db "arena: damaged at ", 0
+text_no_arena:          db "arena: none found", 13, 10, 0
 text_not_a_block:       db "h (not an M or Z block)", 13, 10, 0
 text_size_past:         db "h (its size runs past FFFFh)", 13, 10, 0
 text_total:             db "total ", 0
