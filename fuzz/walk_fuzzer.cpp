@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "census/driver_chain.h"
+#include "fuzz/tiled_space.h"
 #include "platform/host/real_mode_memory.h"
 #include "tools/image/byte_reads.h"
 
@@ -60,11 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t tile_size = size - 2;
 
   static std::vector<uint8_t> space(platform::RealModeMemory::ADDRESS_SPACE);
-  size_t filled = tile_size < space.size() ? tile_size : space.size();
-  memcpy(space.data(), tile, filled);
-  for (; filled < space.size(); filled *= 2) {
-    memcpy(space.data() + filled, space.data(), filled < space.size() - filled ? filled : space.size() - filled);
-  }
+  fill_tiled(space, tile, tile_size);
 
   const uint16_t fast = census::walk_driver_chain(number, platform::RealModeMemory(space.data()));
   const ByteMemory bytes(space);

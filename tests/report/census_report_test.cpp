@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "census/driver_chain.h"
+#include "tests/support/json_check.h"
 #include "tests/support/process.h"
 #include "tools/image/image_builder.h"
 
@@ -18,12 +19,13 @@ using census::FarPtr;
 using census::make_far_ptr;
 using census_image::AddressSpace;
 using census_image::ImageBuilder;
+using census_test::JsonCheck;
 using census_test::Outcome;
 
 const FarPtr A = make_far_ptr(0x1A2B, 0x0100);
 const FarPtr B = make_far_ptr(0x4D3C, 0x0200);
 const FarPtr NOWHERE = make_far_ptr(0x0C00, 0x0040);
-const char USAGE[] = "usage: census-report [--vector HEX] [--json] [IMAGE]";
+const char USAGE[] = "usage: census-report [--vector HEX] [--json] [IMAGE...]";
 
 class CensusReport : public census_test::ScratchFolder {
  protected:
@@ -82,7 +84,10 @@ TEST_F(CensusReport, BadInputsGiveOneLineAndTheirStatus) {
       {{image, "--vector"}, {}, 2, "--vector needs a hexadecimal number"},
       {{"--frobnicate", image}, {}, 2, "unknown option --frobnicate"},
       {{"-j", image}, {}, 2, "unknown option -j"},
-      {{image, image}, {}, 2, "more than one image"},
+      // Texts from the command line are echoed on one line.
+      {{"--frob\nnicate", image}, {}, 2, "unknown option --frob\\nnicate ("},
+      {{"--vector", "\x81z\t", image}, {}, 2, "\"\\x81z\\t\" holds no hexadecimal number"},
+      {{missing + "\r\\\x1b"}, {}, 1, missing + "\\r\\\\\\x1B: No such file or directory"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = report(c.arguments, c.environment);
@@ -99,14 +104,134 @@ TEST_F(CensusReport, BadInputsGiveOneLineAndTheirStatus) {
 }
 
 TEST_F(CensusReport, HelpAndVersionGoToStandardOutput) {
-  const Outcome help = report({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind(std::string(USAGE) + "\n", 0), 0u) << help.out;
-  EXPECT_EQ(help.err, "");
+  for (const char* help_option : {"--help", "-h"}) {
+    const Outcome help = report({help_option});
+    EXPECT_EQ(help.status, 0) << help_option;
+    EXPECT_EQ(help.out.rfind(std::string(USAGE) + "\n", 0), 0u) << help.out;
+    for (const char* status : {"\n  0  every report is printed", "\n  1  an image cannot be read", "\n  2  a usage error"}) {
+      EXPECT_NE(help.out.find(status), std::string::npos) << help_option << " lists no " << status;
+    }
+    EXPECT_EQ(help.err, "");
+  }
   const Outcome version = report({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "census-report " + release_version() + "\n");
   EXPECT_EQ(version.err, "");
+}
+
+// Output that cannot be written (a full disk, a closed descriptor) is an
+// error, for the help and the version as for a report.
+TEST_F(CensusReport, OutputThatCannotBeWrittenEndsWithStatus1) {
+  const std::string image = typical_image();
+  const struct {
+    std::string arguments;
+    std::string redirection;
+    std::string says;
+  } cases[] = {
+      {"--help", ">/dev/full", "cannot write the help: No space left on device"},
+      {"-h", ">&-", "cannot write the help: Bad file descriptor"},
+      {"--version", ">/dev/full", "cannot write the version: No space left on device"},
+      {"'" + image + "'", ">/dev/full", "cannot write the report: No space left on device"},
+      {"--json '" + image + "' '" + image + "'", ">&-", "cannot write the report: Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome =
+        run_program("/bin/bash", {"-c", std::string("'") + CENSUS_REPORT_EXECUTABLE + "' " + c.arguments + " " + c.redirection}, {});
+    EXPECT_EQ(outcome.status, 1) << c.arguments << " " << c.redirection;
+    EXPECT_EQ(outcome.err, "census-report: " + c.says + "\n") << c.arguments << " " << c.redirection;
+  }
+}
+
+// Each image in turn, headed by its name and format; one that cannot be
+// read is named on standard error and the others are still reported.
+TEST_F(CensusReport, ReportsEachImageInTurn) {
+  const std::string image = typical_image();
+  ImageBuilder other;
+  other.put_chain(0x66, {B}, {5}, make_far_ptr(0, 0));
+  const std::string second = write_file("second.img", other.bytes());
+  const std::string missing = dir_ + "/missing.img";
+  const std::string first_text =
+      "image: " + image + " (raw)\n"
+      "vector 66h: entry 0000:0198 holds 1A2B:0100\n"
+      "      #  handler    linear  units  total  owner\n"
+      "      0  1A2B:0100  01A3B0    200    200  -\n"
+      "      1  4D3C:0200  04D5C0    100    300  -\n"
+      "end: 0C00:0040 does not carry the signature: 00 00 00 00 00 00 00 00 00 00 \"..........\" is not \"KVR DRIVER\"\n"
+      "arena: none found\n"
+      "total 300, exit status 44\n";
+  const std::string second_text =
+      "image: " + second + " (raw)\n"
+      "vector 66h: entry 0000:0198 holds 4D3C:0200\n"
+      "      #  handler    linear  units  total  owner\n"
+      "      0  4D3C:0200  04D5C0      5      5  -\n"
+      "end: a null link, 0000:0000, ends the chain\n"
+      "arena: none found\n"
+      "total 5, exit status 5\n";
+
+  const Outcome one = report({image});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out, first_text);
+
+  const Outcome text = report({image, missing, second});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.out, first_text + "\n" + second_text);
+  EXPECT_EQ(text.err, "census-report: memory image " + missing + ": No such file or directory\n");
+
+  const Outcome json = report({"--json", missing, image, second});
+  EXPECT_EQ(json.status, 1);
+  const std::string first_json = "{\"image\": \"" + image + "\", \"format\": \"raw\", \"vector\": 102, ";
+  const std::string second_json = "{\"image\": \"" + second + "\", \"format\": \"raw\", \"vector\": 102, ";
+  const size_t newline = json.out.find('\n');
+  ASSERT_NE(newline, std::string::npos) << json.out;
+  EXPECT_EQ(json.out.rfind(first_json, 0), 0u) << json.out;
+  EXPECT_EQ(json.out.find(second_json), newline + 1) << json.out;
+  EXPECT_EQ(json.out.find('\n', newline + 1), json.out.size() - 1) << json.out;
+  EXPECT_TRUE(JsonCheck::valid(json.out.substr(0, newline))) << json.out;
+  EXPECT_TRUE(JsonCheck::valid(json.out.substr(newline + 1))) << json.out;
+  EXPECT_EQ(json.err, "census-report: memory image " + missing + ": No such file or directory\n");
+
+  const Outcome none_read = report({missing, missing});
+  EXPECT_EQ(none_read.status, 1);
+  EXPECT_EQ(none_read.out, "");
+}
+
+// An image's name as given, whatever its bytes: one line in the text, a
+// valid JSON string (well-formed UTF-8 kept, any other byte as \u00XX).
+TEST_F(CensusReport, ImageNamesStayOneLineAndValidJson) {
+  ImageBuilder image;
+  const std::string path = write_file("q\"b\\s\ne\xFF\xC3\xA9\x7F\x01.img", image.bytes());
+  const Outcome text = report({path});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out.substr(0, text.out.find('\n') + 1),
+            "image: " + dir_ + "/q\"b\\\\s\\ne\\xFF\\xC3\\xA9\\x7F\\x01.img (raw)\n");
+  const Outcome json = report({"--json", path});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out.rfind("{\"image\": \"" + dir_ + "/q\\\"b\\\\s\\ne\\u00FF\xC3\xA9\x7F\\u0001.img\", \"format\": \"raw\", ", 0), 0u)
+      << json.out;
+  EXPECT_TRUE(JsonCheck::valid(json.out)) << json.out;
+}
+
+// The check the JSON above passes is no formality.
+TEST(JsonCheck, RejectsWhatIsNotJson) {
+  EXPECT_TRUE(JsonCheck::valid(R"({"a": [1, -2.5e3, true, null, "\u00FF\n"], "b": {}})"));
+  EXPECT_TRUE(JsonCheck::valid("\"\xC3\xA9\xF0\x9F\x98\x80\""));
+  for (const char* text : {"", "{", "{\"a\" 1}", "[1,]", "\"\xFF\"", "\"\xC3\"", "\"\xED\xA0\x80\"", "\"\x01\"",
+                           "\"\\x41\"", "01", "{} {}", "nul"}) {
+    EXPECT_FALSE(JsonCheck::valid(text)) << text;
+  }
+}
+
+// `-` is standard input, as given to the program.
+TEST_F(CensusReport, AnImageOfMinusIsStandardInput) {
+  const std::string image = typical_image();
+  const Outcome text = run_program(CENSUS_REPORT_EXECUTABLE, {"-"}, {}, image);
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out.rfind("image: - (raw)\nvector 66h: entry 0000:0198 holds 1A2B:0100\n", 0), 0u) << text.out;
+  EXPECT_NE(text.out.find("\ntotal 300, exit status 44\n"), std::string::npos) << text.out;
+  const Outcome piped = run_program(
+      "/bin/bash", {"-c", "cat '" + image + "' | '" + CENSUS_REPORT_EXECUTABLE + "' --json --vector 67 -"}, {});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out.rfind(R"({"image": "-", "format": "raw", "vector": 103, )", 0), 0u) << piped.out;
 }
 
 TEST_F(CensusReport, TheVectorComesFromTheOptionThenTheEnvironmentThenTheDefault) {
@@ -133,7 +258,7 @@ TEST_F(CensusReport, TheVectorComesFromTheOptionThenTheEnvironmentThenTheDefault
     const Outcome outcome = report(arguments, environment);
     const std::string where = shown(c.arguments) + shown(c.environment);
     EXPECT_EQ(outcome.status, 0) << where << ": " << outcome.err;
-    EXPECT_EQ(outcome.out.rfind("{" + c.vector, 0), 0u) << where << ": " << outcome.out;
+    EXPECT_NE(outcome.out.find("\"format\": \"raw\", " + c.vector), std::string::npos) << where << ": " << outcome.out;
   }
 }
 
@@ -171,13 +296,15 @@ JsonSummary summary_of(const std::string& json) {
   const size_t ending = json.rfind(", \"total\": ");
   char close = 0;
   if (ending == std::string::npos ||
-      sscanf(json.c_str() + ending, ", \"total\": %u, \"status\": %u%c", &summary.total, &summary.status, &close) != 3 ||
+      sscanf(json.c_str() + ending, ", \"total\": %u, \"status\": %u, \"arena\": null%c", &summary.total, &summary.status,
+             &close) != 3 ||
       close != '}') {
     return summary;
   }
   summary.parsed = true;
   const std::string unit = "\"unit_count\": ";
-  for (size_t at = json.find(unit); at != std::string::npos; at = json.find(unit, at + 1)) {
+  const size_t handlers_end = json.find("], \"end\": ");  // not the handlers beyond a near miss
+  for (size_t at = json.find(unit); at < handlers_end; at = json.find(unit, at + 1)) {
     ++summary.handlers;
     summary.unit_sum = (summary.unit_sum + static_cast<unsigned>(std::stoul(json.substr(at + unit.size())))) % 65536;
   }
@@ -201,6 +328,7 @@ TEST_F(CensusReport, AgreesWithTheCensusOnManyImages) {
     const Outcome json = report({"--json", "--vector", hex, image});
     const Outcome text = report({image}, {std::string("KVR DS=") + hex});
     ASSERT_EQ(json.status, 0) << where << ": " << json.err;
+    EXPECT_TRUE(JsonCheck::valid(json.out)) << where << ": " << json.out;
     const JsonSummary summary = summary_of(json.out);
     ASSERT_TRUE(summary.parsed) << where << ": " << json.out;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "census/driver_chain.h"
+#include "tests/support/json_check.h"
 #include "tools/image/byte_reads.h"
 #include "tools/image/image_builder.h"
 
@@ -38,8 +39,12 @@ void* operator new(size_t size) {
   if (void* p = malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
+// GCC takes the free() of what this operator new returned for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { free(p); }
 void operator delete(void* p, size_t) noexcept { free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -148,6 +153,7 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
     ImageBuilder image(0x110000);
     c.build(image);
     EXPECT_EQ(report_of(image, ReportFormat::JSON, c.number), c.json + "\n") << c.name;
+    EXPECT_TRUE(census_test::JsonCheck::valid(c.json)) << c.name;
   }
 }
 
@@ -232,6 +238,204 @@ TEST(ChainReport, ListsAHundredThousandHandlersInConstantMemory) {
     EXPECT_EQ(lines, 2 + SyntheticChain::HANDLERS + 3) << c.name;
     EXPECT_EQ(std::string(end_line).rfind(c.end, 0), 0u) << c.name << ": " << end_line;
     EXPECT_STREQ(previous, "total 34464, exit status 160\n") << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+const FarPtr D = make_far_ptr(0x3000, 0x0000);
+
+// The end lines, from the end line to the total, for each way a walk ends.
+TEST(ChainReport, TextSaysHowTheWalkEnded) {
+  const struct {
+    const char* name;
+    std::function<void(ImageBuilder&)> build;
+    std::string lines;  // from the line after the last counted handler
+  } cases[] = {
+      {"a null link from a handler", [](ImageBuilder& m) { m.put_chain(0x66, {A}, {1}, make_far_ptr(0, 0)); },
+       "end: a null link, 0000:0000, ends the chain\n"},
+      {"a null link in the vector", [](ImageBuilder&) {}, "end: a null link, 0000:0000, ends the chain\n"},
+      {"one byte differs; beyond it a handler, then a null link",
+       [](ImageBuilder& m) {
+         m.put_chain(0x66, {A}, {1}, NOWHERE).put_header(NOWHERE, 50, C, "KVR DRIVEr").put_header(C, 4, make_far_ptr(0, 0));
+       },
+       "end: 0C00:0040 does not carry the signature: 4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" is not \"KVR DRIVER\"\n"
+       "near miss: byte 23 is 72, not 52\n"
+       "beyond it, not counted:\n"
+       "      0  2000:0010  020010      4      -  -\n"
+       "beyond end: a null link, 0000:0000, ends the chain\n"},
+      {"three bytes differ; beyond it a loop",
+       [](ImageBuilder& m) {
+         m.put_chain(0x66, {A}, {1}, NOWHERE).put_header(NOWHERE, 50, C, std::string("kVR \0RIVEr", 10));
+         m.put_header(C, 4, D).put_header(D, 5, D);
+       },
+       "end: 0C00:0040 does not carry the signature: 6B 56 52 20 00 52 49 56 45 72 \"kVR .RIVEr\" is not \"KVR DRIVER\"\n"
+       "near miss: byte 14 is 6B, not 4B; byte 18 is 00, not 44; byte 23 is 72, not 52\n"
+       "beyond it, not counted:\n"
+       "      0  2000:0010  020010      4      -  -\n"
+       "      1  3000:0000  030000      5      -  -\n"
+       "beyond end: the last handler links back to handler 1 at 3000:0000 (a loop)\n"},
+      {"four bytes differ: no near miss",
+       [](ImageBuilder& m) { m.put_chain(0x66, {A}, {1}, NOWHERE).put_header(NOWHERE, 50, C, "kVR dRIVer").put_header(C, 4, D); },
+       "end: 0C00:0040 does not carry the signature: 6B 56 52 20 64 52 49 56 65 72 \"kVR dRIVer\" is not \"KVR DRIVER\"\n"},
+      {"one byte early; beyond it a header that nearly carries it too, with no near miss of its own",
+       [](ImageBuilder& m) {
+         m.put_chain(0x66, {A}, {1}, NOWHERE).put_far_ptr(census::plus(NOWHERE, 5), C);
+         m.put_bytes(census::plus(NOWHERE, 13), "KVR DRIVER").put_header(C, 4, D).put_header(D, 5, C, "KVR DRIVEr");
+       },
+       "end: 0C00:0040 does not carry the signature: 56 52 20 44 52 49 56 45 52 00 \"VR DRIVER.\" is not \"KVR DRIVER\"\n"
+       "near miss: the signature stands at byte 13, one byte early\n"
+       "beyond it, not counted:\n"
+       "      0  2000:0010  020010      4      -  -\n"
+       "beyond end: 3000:0000 does not carry the signature: 4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" is not \"KVR DRIVER\"\n"},
+      {"one byte late",
+       [](ImageBuilder& m) {
+         m.put_chain(0x66, {A}, {1}, NOWHERE).put_far_ptr(census::plus(NOWHERE, 5), A).put_bytes(census::plus(NOWHERE, 15), "KVR DRIVER");
+       },
+       "end: 0C00:0040 does not carry the signature: 00 4B 56 52 20 44 52 49 56 45 \".KVR DRIVE\" is not \"KVR DRIVER\"\n"
+       "near miss: the signature stands at byte 15, one byte late\n"
+       "beyond it, not counted:\n"
+       "      0  1A2B:0100  01A3B0      1      -  -\n"
+       "beyond end: 0C00:0040 does not carry the signature: 00 4B 56 52 20 44 52 49 56 45 \".KVR DRIVE\" is not \"KVR DRIVER\"\n"},
+  };
+  for (const auto& c : cases) {
+    ImageBuilder image;
+    c.build(image);
+    const std::string report = report_of(image, ReportFormat::TEXT);
+    const size_t end = report.find("end: ");
+    const size_t arena = report.find("arena: none found\n");
+    ASSERT_NE(end, std::string::npos) << c.name << ":\n" << report;
+    ASSERT_NE(arena, std::string::npos) << c.name << ":\n" << report;
+    EXPECT_EQ(report.substr(end, arena - end), c.lines) << c.name;
+  }
+}
+
+// An address space whose image lacks the linear addresses of `holes`
+// (first, last; ascending, apart), as a dump with holes reads.
+class HoledSpace {
+ public:
+  HoledSpace(const ImageBuilder& image, const std::vector<std::pair<uint32_t, uint32_t>>& holes)
+      : space_(platform::RealModeMemory::ADDRESS_SPACE) {
+    platform::lay_out_address_space(image.bytes().data(), image.bytes().size(), space_.data());
+    uint32_t held_from = 0;
+    for (const auto& hole : holes) {
+      if (hole.first > held_from) held_.push_back(platform::LinearRange{held_from, hole.first - 1});
+      held_from = hole.second + 1;
+    }
+    held_.push_back(platform::LinearRange{held_from, platform::RealModeMemory::ADDRESS_SPACE - 1});
+  }
+  platform::RealModeMemory memory() const {
+    return platform::RealModeMemory(space_.data(), held_.data(), held_.size(), &record_);
+  }
+
+ private:
+  std::vector<uint8_t> space_;
+  std::vector<platform::LinearRange> held_;
+  mutable platform::HoleRecord record_;
+};
+
+TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
+  const struct {
+    const char* name;
+    std::function<void(ImageBuilder&)> build;
+    std::vector<std::pair<uint32_t, uint32_t>> holes;
+    std::string text;  // from the vector line's "holds" on
+    std::string json_end;
+  } cases[] = {
+      {"the vector entry", [](ImageBuilder& m) { m.put_chain(0x66, {A}, {1}, NOWHERE); }, {{0x199, 0x199}},
+       "????:????\n"
+       "      #  handler    linear  units  total  owner\n"
+       "end: the dump does not hold the vector entry at 0000:0198 (linear 000198)\n"
+       "arena: none found\n"
+       "total 0 before the hole, exit status unknown\n",
+       R"("handlers": [], "end": {"reason": "not_in_dump", "address": "0000:0198", "linear": 408}, "total": 0, )"
+       R"("status": null, "arena": null})"},
+      {"the second header's signature", [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {200, 100}, NOWHERE); },
+       {{0x4D000, 0x4DFFF}},
+       "1A2B:0100\n"
+       "      #  handler    linear  units  total  owner\n"
+       "      0  1A2B:0100  01A3B0    200    200  -\n"
+       "end: the dump does not hold the header at 4D3C:0200 (linear 04D5C0)\n"
+       "arena: none found\n"
+       "total 200 before the hole, exit status unknown\n",
+       R"("handlers": [{"address": "1A2B:0100", "linear": 107440, "unit_count": 200, "total": 200, "owner": null}], )"
+       R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864}, "total": 200, "status": null, )"
+       R"("arena": null})"},
+      {"a signed header's count, on a chain that loops", [](ImageBuilder& m) { m.put_chain(0x66, {A, B, C}, {1, 2, 4}, A); },
+       {{0x4D5C0 + 13, 0x4D5C0 + 13}},
+       "1A2B:0100\n"
+       "      #  handler    linear  units  total  owner\n"
+       "      0  1A2B:0100  01A3B0      1      1  -\n"
+       "end: the dump does not hold the header at 4D3C:0200 (linear 04D5C0)\n"
+       "arena: none found\n"
+       "total 1 before the hole, exit status unknown\n",
+       R"("handlers": [{"address": "1A2B:0100", "linear": 107440, "unit_count": 1, "total": 1, "owner": null}], )"
+       R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864}, "total": 1, "status": null, )"
+       R"("arena": null})"},
+      {"a signed header's link", [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {1, 2}, NOWHERE); },
+       {{0x1A3B0 + 8, 0x1A3B0 + 8}},
+       "1A2B:0100\n"
+       "      #  handler    linear  units  total  owner\n"
+       "end: the dump does not hold the header at 1A2B:0100 (linear 01A3B0)\n"
+       "arena: none found\n"
+       "total 0 before the hole, exit status unknown\n",
+       R"("handlers": [], "end": {"reason": "not_in_dump", "address": "1A2B:0100", "linear": 107440}, "total": 0, )"
+       R"("status": null, "arena": null})"},
+      {"the link of a near miss: the status stays known",
+       [](ImageBuilder& m) { m.put_chain(0x66, {A}, {7}, NOWHERE).put_header(NOWHERE, 1, B, "KVR DRIVEr"); },
+       {{0xC040 + 5, 0xC040 + 5}},
+       "1A2B:0100\n"
+       "      #  handler    linear  units  total  owner\n"
+       "      0  1A2B:0100  01A3B0      7      7  -\n"
+       "end: 0C00:0040 does not carry the signature: 4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" is not \"KVR DRIVER\"\n"
+       "near miss: byte 23 is 72, not 52\n"
+       "beyond it, not counted:\n"
+       "beyond end: the dump does not hold the header at 0C00:0040 (linear 00C040)\n"
+       "arena: none found\n"
+       "total 7, exit status 7\n",
+       R"("beyond": {"handlers": [], "end": {"reason": "not_in_dump", "address": "0C00:0040", "linear": 49216}}}, )"
+       R"("total": 7, "status": 7, "arena": null})"},
+  };
+  for (const auto& c : cases) {
+    ImageBuilder image;
+    c.build(image);
+    const HoledSpace space(image, c.holes);
+    const std::string text = report_of(space.memory(), ReportFormat::TEXT);
+    EXPECT_EQ(text, "vector 66h: entry 0000:0198 holds " + c.text) << c.name;
+    const std::string json = report_of(space.memory(), ReportFormat::JSON);
+    EXPECT_TRUE(census_test::JsonCheck::valid(json)) << c.name << ": " << json;
+    ASSERT_GE(json.size(), c.json_end.size() + 1) << c.name;
+    EXPECT_EQ(json.substr(json.size() - c.json_end.size() - 1), c.json_end + "\n") << c.name << ": " << json;
+  }
+}
+
+// The walk from a handler is the census's walk from a vector entry that
+// holds it: the same total on chains that end and chains that loop.
+TEST(WalkChainFrom, WalksAsTheCensusWalksFromTheEntry) {
+  const struct {
+    const char* name;
+    std::function<void(ImageBuilder&)> build;
+    FarPtr first;
+    uint16_t total;
+  } cases[] = {
+      {"no header there", [](ImageBuilder&) {}, NOWHERE, 0},
+      {"a chain to a spoiled signature",
+       [](ImageBuilder& m) { m.put_header(A, 200, B).put_header(B, 100, C).put_header(C, 9, D, "KVR DRIVEr"); }, A, 300},
+      {"a chain that wraps", [](ImageBuilder& m) { m.put_header(B, 255, C).put_header(C, 255, NOWHERE); }, B, 510},
+      {"a loop back to its second", [](ImageBuilder& m) { m.put_header(A, 1, B).put_header(B, 2, C).put_header(C, 4, B); },
+       A, 7},
+      {"a handler linking to itself", [](ImageBuilder& m) { m.put_header(D, 3, D); }, D, 3},
+  };
+  for (const auto& c : cases) {
+    ImageBuilder image;
+    c.build(image);
+    AddressSpace space(image.bytes());
+    EXPECT_EQ(census::walk_chain_from(c.first, space.memory()), c.total) << c.name;
+    image.set_vector(0x66, c.first);
+    AddressSpace hooked(image.bytes());
+    EXPECT_EQ(census::walk_driver_chain(0x66, hooked.memory()), c.total) << c.name;
   }
 }
 

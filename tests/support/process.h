@@ -51,9 +51,11 @@ class ScratchFolder : public ::testing::Test {
   }
 
   // Runs `program` with exactly `environment`; standard input comes from
-  // `input` when one is named, else from /dev/null.
+  // `input` when one is named, else from the descriptor `input_descriptor`
+  // when one is given, else from /dev/null.
   Outcome run_program(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment, const std::string& input = "") {
+                      const std::vector<std::string>& environment, const std::string& input = "",
+                      int input_descriptor = -1) {
     std::vector<std::string> argv_text = {program};
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv, envp;
@@ -66,7 +68,11 @@ class ScratchFolder : public ::testing::Test {
     const std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
+    if (input.empty() && input_descriptor >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, input_descriptor, 0);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid;

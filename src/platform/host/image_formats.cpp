@@ -1,5 +1,5 @@
 // The format reading: which kind of dump the bytes are, and the address
-// space and held map made of them.
+// space and the runs of it that they hold.
 #include <inttypes.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -21,10 +21,13 @@ constexpr char READ_HERE[] =
 constexpr char QEMU_COMMANDS[] =
     "in the QEMU monitor, take the dump with pmemsave or with dump-guest-memory without -z, -l or -s";
 
+// How far past the memory it needs a gzip stream is inflated to check its end.
+constexpr uint64_t GZIP_CHECKED_WITHIN = 1 << 20;
+
 // Where one reading puts what it finds.
 struct Target {
   uint8_t* space;
-  uint8_t* held;
+  std::vector<LinearRange>* held;
   char* problem;
   size_t problem_size;
   char* format;
@@ -32,8 +35,8 @@ struct Target {
   bool complete;
 };
 
-__attribute__((format(printf, 3, 4))) ImageLoad outcome(Target& target, ImageLoad::Outcome what,
-                                                        const char* text, ...) {
+__attribute__((format(printf, 3, 4))) ImageLoad outcome(Target& target, ImageLoad::Outcome what, const char* text,
+                                                        ...) {
   va_list arguments;
   va_start(arguments, text);
   vsnprintf(target.problem, target.problem_size, text, arguments);
@@ -54,8 +57,7 @@ ImageLoad read_raw(ImageInput& input, Target& target, bool inflated) {
   const int64_t size = input.read_at(0, target.space, SPACE);
   if (size < 0) return outcome(target, ImageLoad::UNREADABLE, "%s", input.problem());
   if (static_cast<uint64_t>(size) < RealModeMemory::IMAGE_MINIMUM) {
-    return outcome(target, ImageLoad::TOO_SHORT, "%sshorter than 1 MiB (1048576 bytes)",
-                   inflated ? "inflated, " : "");
+    return outcome(target, ImageLoad::TOO_SHORT, "%sshorter than 1 MiB (1048576 bytes)", inflated ? "inflated, " : "");
   }
   lay_out_address_space(target.space, static_cast<size_t>(size), target.space);
   target.complete = true;
@@ -82,12 +84,21 @@ struct ElfLayout {
   const char* name;
   int word;  // bytes of an address or offset
   uint32_t header_size, entry_size;
-  uint32_t phoff, shoff, phentsize, phnum;  // in the file header
+  uint32_t phoff, shoff, phentsize, phnum;        // in the file header
   uint32_t p_offset, p_paddr, p_filesz, p_memsz;  // in a program header
-  uint32_t sh_info;  // in a section header
+  uint32_t sh_info;                               // in a section header
 };
 constexpr ElfLayout ELF32{"ELF32 core", 4, 52, 32, 28, 32, 42, 44, 4, 12, 16, 20, 28};
 constexpr ElfLayout ELF64{"ELF64 core", 8, 64, 56, 32, 40, 54, 56, 8, 24, 32, 40, 44};
+
+// Adds first..last to the held runs, behind all of them.
+void add_run(std::vector<LinearRange>& held, uint32_t first, uint32_t last) {
+  if (!held.empty() && held.back().last + 1 == first) {
+    held.back().last = last;
+  } else {
+    held.push_back(LinearRange{first, last});
+  }
+}
 
 // A run of file bytes that lands in the address space.
 struct Piece {
@@ -106,15 +117,17 @@ struct Covered {
 // The program header table, read entry by entry in file order.
 class HeaderTable {
  public:
-  HeaderTable(ImageInput& input, uint64_t offset, uint32_t entry_size)
-      : input_(input), offset_(offset), entry_size_(entry_size) {}
+  HeaderTable(ImageInput& input, uint64_t offset, uint32_t entry_size, uint64_t count)
+      : input_(input), offset_(offset), end_(offset + count * entry_size), entry_size_(entry_size) {}
 
   // Entry `index`'s first `needed` bytes, or nullptr where the input ends
   // (`failed` set when it could not be read).
   const uint8_t* entry(uint64_t index, uint32_t needed, bool& failed) {
     const uint64_t at = offset_ + index * entry_size_;
     if (at < start_ || at + needed > start_ + length_) {
-      const int64_t got = input_.read_at(at, block_, sizeof block_);
+      // never past the table: on a stream, what follows is read once, later
+      const size_t wanted = end_ - at < sizeof block_ ? static_cast<size_t>(end_ - at) : sizeof block_;
+      const int64_t got = input_.read_at(at, block_, wanted);
       if (got < 0) failed = true;
       start_ = at;
       length_ = got < 0 ? 0 : static_cast<uint64_t>(got);
@@ -126,6 +139,7 @@ class HeaderTable {
  private:
   ImageInput& input_;
   uint64_t offset_;
+  uint64_t end_;
   uint32_t entry_size_;
   uint64_t start_ = 0, length_ = 0;
   uint8_t block_[1 << 14];
@@ -143,22 +157,20 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
     return outcome(target, ImageLoad::REFUSED, "a big-endian ELF file, not a PC's memory; %s", READ_HERE);
   }
   if (head[5] != 1) {
-    return outcome(target, ImageLoad::UNREADABLE, "a damaged ELF header: byte order %u is neither 1 nor 2",
-                   head[5]);
+    return outcome(target, ImageLoad::UNREADABLE, "a damaged ELF header: byte order %u is neither 1 nor 2", head[5]);
   }
   if (head_size < elf.header_size) {
-    return outcome(target, ImageLoad::UNREADABLE, "the ELF header is cut short (%zu of %" PRIu32 " bytes)",
-                   head_size, elf.header_size);
+    return outcome(target, ImageLoad::UNREADABLE, "the ELF header is cut short (%zu of %" PRIu32 " bytes)", head_size,
+                   elf.header_size);
   }
   const uint64_t type = little_endian(head + 16, 2);
   const uint64_t machine = little_endian(head + 18, 2);
   if (type != ET_CORE) {
-    return outcome(target, ImageLoad::REFUSED, "an ELF file of type %" PRIu64 ", not a core dump; %s", type,
-                   READ_HERE);
+    return outcome(target, ImageLoad::REFUSED, "an ELF file of type %" PRIu64 ", not a core dump; %s", type, READ_HERE);
   }
   if (machine != EM_386 && machine != EM_X86_64) {
-    return outcome(target, ImageLoad::REFUSED,
-                   "an ELF core of another machine (e_machine %" PRIu64 ", not x86); %s", machine, READ_HERE);
+    return outcome(target, ImageLoad::REFUSED, "an ELF core of another machine (e_machine %" PRIu64 ", not x86); %s",
+                   machine, READ_HERE);
   }
 
   const uint64_t phoff = little_endian(head + elf.phoff, elf.word);
@@ -196,15 +208,14 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
   std::vector<Piece> pieces;
   std::vector<Covered> covered;
   bool any_load = false;
-  HeaderTable table(input, phoff, entry_size);
+  HeaderTable table(input, phoff, entry_size, count);
   for (uint64_t i = 0; i < count; ++i) {
     bool failed = false;
     const uint8_t* entry = table.entry(i, elf.entry_size, failed);
     if (failed) return outcome(target, ImageLoad::UNREADABLE, "%s", input.problem());
     if (entry == nullptr) {
       return outcome(target, ImageLoad::UNREADABLE,
-                     "the file ends inside the ELF program headers (at header %" PRIu64 " of %" PRIu64 ")", i,
-                     count);
+                     "the file ends inside the ELF program headers (at header %" PRIu64 " of %" PRIu64 ")", i, count);
     }
     if (little_endian(entry, 4) != PT_LOAD) continue;
     any_load = true;
@@ -235,6 +246,7 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
     covered.push_back(Covered{first, end, segment});
     const uint32_t from_file = filesz < end - first ? static_cast<uint32_t>(filesz) : end - first;
     if (from_file > 0) pieces.push_back(Piece{offset, first, from_file, segment});
+    memset(target.space + first + from_file, 0, end - first - from_file);  // past p_filesz: zeros
   }
   if (!any_load) {
     return outcome(target, ImageLoad::UNREADABLE, "an ELF core without PT_LOAD segments, so without memory");
@@ -255,8 +267,7 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
   }
 
   // In file order, so that a stream is read forward, once.
-  std::sort(pieces.begin(), pieces.end(),
-            [](const Piece& a, const Piece& b) { return a.file_offset < b.file_offset; });
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.file_offset < b.file_offset; });
   for (const Piece& piece : pieces) {
     const int64_t got = input.read_at(piece.file_offset, target.space + piece.linear, piece.length);
     if (got < 0) return outcome(target, ImageLoad::UNREADABLE, "%s", input.problem());
@@ -266,14 +277,25 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
                      piece.file_offset + static_cast<uint64_t>(got));
     }
   }
-  for (const Covered& run : covered) memset(target.held + run.first, 1, run.end - run.first);
+  std::vector<LinearRange>& held = *target.held;
+  for (const Covered& run : covered) add_run(held, run.first, run.end - 1);
 
   // A dump of the first 1 MiB only answers above it as the address lines do.
-  if (memchr(target.held + WRAP, 1, SPACE - WRAP) == nullptr) {
+  if (held.back().last < WRAP) {
     memcpy(target.space + WRAP, target.space, SPACE - WRAP);
-    memcpy(target.held + WRAP, target.held, SPACE - WRAP);
+    const size_t below = held.size();
+    for (size_t i = 0; i < below && held[i].first < SPACE - WRAP; ++i) {
+      add_run(held, held[i].first + WRAP, std::min(held[i].last, SPACE - WRAP - 1) + WRAP);
+    }
   }
-  target.complete = memchr(target.held, 0, SPACE) == nullptr;
+  // what the dump lacks reads as 0, whatever an image before left there
+  uint32_t gap = 0;
+  for (const LinearRange& run : held) {
+    memset(target.space + gap, 0, run.first - gap);
+    gap = run.last + 1;
+  }
+  memset(target.space + gap, 0, SPACE - gap);
+  target.complete = held.size() == 1 && held[0].first == 0 && held[0].last == SPACE - 1;
   return loaded(target);
 }
 
@@ -292,10 +314,11 @@ const Refused REFUSED_FORMATS[] = {
     {"KDUMP   ", 8, "kdump", "a kdump-compressed dump (QEMU's dump-guest-memory -z, -l or -s), not read here",
      QEMU_COMMANDS},
     {"makedumpfile\0", 13, "makedumpfile flattened kdump",
-     "a kdump dump in makedumpfile's flattened form (QEMU's dump-guest-memory -z, -l or -s), not read here",
+     "a kdump-compressed dump in makedumpfile's flattened form (QEMU's dump-guest-memory -z, -l or -s), not read here",
      QEMU_COMMANDS},
-    {"\xFD" "7zXZ\0", 6, "xz", "an xz-compressed file, not read here",
-     "decompress it with unxz, or compress the dump with gzip"},
+    {"\xFD"
+     "7zXZ\0",
+     6, "xz", "an xz-compressed file, not read here", "decompress it with unxz, or compress the dump with gzip"},
     {"\x28\xB5\x2F\xFD", 4, "zstd", "a zstd-compressed file, not read here",
      "decompress it with unzstd, or compress the dump with gzip"},
 };
@@ -319,7 +342,13 @@ ImageLoad read_any(ImageInput& input, Target& target, bool inflated) {
                      "a gzip stream inside a gzip stream: decompress it once with gunzip, then read that");
     }
     GzipInput inflating(input);
-    return read_any(inflating, target, true);
+    const ImageLoad load = read_any(inflating, target, true);
+    // zlib checks the CRC at the stream's end: reach it where it is near
+    // (a raw dump), rather than inflate a whole core of gigabytes for it
+    if (load.outcome == ImageLoad::LOADED && !inflating.read_on(GZIP_CHECKED_WITHIN)) {
+      return outcome(target, ImageLoad::UNREADABLE, "%s", inflating.problem());
+    }
+    return load;
   }
   for (const Refused& known : REFUSED_FORMATS) {
     if (starts_with(head, head_size, known.magic, known.length)) {
@@ -337,7 +366,7 @@ ImageLoad read_any(ImageInput& input, Target& target, bool inflated) {
 
 ImageLoad read_memory_image(ImageInput& input, MemoryImage& image) {
   image.clear();
-  Target target{image.space_, image.held_, image.problem_, sizeof image.problem_,
+  Target target{image.space_,  &image.held_,          image.problem_, sizeof image.problem_,
                 image.format_, sizeof image.format_, false};
   const ImageLoad load = read_any(input, target, false);
   image.complete_ = target.complete;

@@ -12,8 +12,7 @@ namespace {
 
 constexpr char NOTHING_DELIVERED[] = "nothing to read for 5 seconds (a FIFO with no writer?)";
 static_assert(IMAGE_WAIT_SECONDS == 5, "NOTHING_DELIVERED names the wait");
-constexpr char GONE_BY[] =
-    "its parts are not in the order a stream can be read in: save it to a file and read that";
+constexpr char GONE_BY[] = "its parts are not in the order a stream can be read in: save it to a file and read that";
 constexpr char GZIP_CUT_SHORT[] = "the gzip stream ends early (cut short?)";
 
 // Waits until `fd` has bytes or an end to report; false after the wait ran out.
@@ -87,6 +86,16 @@ int64_t ForwardInput::read_at(uint64_t offset, uint8_t* out, size_t size) {
     if (got == 0) break;
   }
   return static_cast<int64_t>(done);
+}
+
+bool ForwardInput::read_on(uint64_t limit) {
+  while (limit > 0) {
+    const ssize_t got = pull_next(dropped_, smaller(limit, sizeof dropped_));
+    if (got < 0) return false;
+    if (got == 0) break;
+    limit -= static_cast<uint64_t>(got);
+  }
+  return true;
 }
 
 ssize_t StreamInput::pull(uint8_t* out, size_t size) {

@@ -62,6 +62,9 @@ class ForwardInput : public ImageInput {
  public:
   static constexpr size_t HEAD = 4096;
   int64_t read_at(uint64_t offset, uint8_t* out, size_t size) override;
+  // Reads on, dropping the bytes, to the input's end or for `limit` bytes;
+  // false when that fails (problem() says why).
+  bool read_on(uint64_t limit);
 
  protected:
   // The next bytes of the input, at most `size`: how many, 0 at its end, -1

@@ -2,7 +2,7 @@
 # A memory dump taken by KVRDUMP under DOSBox, read on the host: the host
 # census over it gives the status CENSUS.COM gave on that machine, and
 # census-report lists exactly the handlers the resident drivers reported
-# (HANDLERS.TXT), in chain order.
+# (HANDLERS.TXT), in chain order, each owned by its driver's program.
 #
 #   check_chain_dump.sh SCENARIO.BAT PROGRAM_DIR CENSUS CENSUS_REPORT DUMP END
 #
@@ -33,13 +33,17 @@ expected=$(tr -d '\r' < "$kept/HANDLERS.TXT" |
   awk '/^DRIVER$/ { n++; next } /^HANDLER / { lines[n] = lines[n] $2 "\n" }
        END { for (i = n; i >= 1; i--) printf "%s", lines[i] }')
 json=$("$report" --json "$dump")
-listed=$(grep -o '"address": "[0-9A-F]*:[0-9A-F]*", "linear"' <<<"$json" | cut -d'"' -f4)
+listed=$(sed 's/], "end": .*//' <<<"$json" | grep -o '"address": "[0-9A-F]*:[0-9A-F]*", "linear"' | cut -d'"' -f4)
 if [ "$listed" != "$expected" ]; then
   echo "census-report lists other handlers than the drivers reported" >&2
   diff <(echo "$expected") <(echo "$listed") >&2 || true
   exit 1
 fi
-grep -q "\"status\": $dos_status}\$" <<<"$json" || { echo "census-report's status is not $dos_status: $json" >&2; exit 1; }
+grep -q "\"status\": $dos_status, \"arena\": " <<<"$json" || { echo "census-report's status is not $dos_status: $json" >&2; exit 1; }
+# Every handler lies in the memory of the KVRDRV that installed it, which
+# DOS names in its memory block.
+owners=$(sed 's/], "end": .*//' <<<"$json" | grep -o '"owner": [^,}]*' | sort -u)
+[ "$owners" = '"owner": "KVRDRV"' ] || { echo "census-report names other owners than KVRDRV: $owners" >&2; exit 1; }
 case $end in
   loop) end_pattern='"end": {"reason": "loop", "address": "[0-9A-F:]*", "index": 0}' ;;
   *) end_pattern='"end": {"reason": "signature", ' ;;

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +128,53 @@ TEST_F(ImageSource, StandardInputPipesAndProcessSubstitutionDeliverTheImage) {
       EXPECT_TRUE(program.printed(c.outcome))
           << program.name << ", " << c.how << ": status " << c.outcome.status << ", " << c.outcome.err;
     }
+  }
+}
+
+// Each program reads standard input when named "-" (the census: by
+// KVR_MEMORY_IMAGE=-), from the descriptor it was given: a socket, which
+// cannot be opened again by a name, as well.
+TEST_F(ImageSource, ADashReadsTheStandardInputAsGiven) {
+  for (const Program& program : PROGRAMS) {
+    const bool census = program.path == std::string(CENSUS_EXECUTABLE);
+    const std::vector<std::string> arguments = census ? std::vector<std::string>{} : std::vector<std::string>{"-"};
+    const std::vector<std::string> environment = {census ? "KVR_MEMORY_IMAGE=-" : "PATH=/bin"};
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);  // the child gets only its copy on 0
+    std::thread writer([this, ends] {
+      size_t done = 0;
+      while (done < bytes_.size()) {
+        const ssize_t wrote = write(ends[1], bytes_.data() + done, bytes_.size() - done);
+        if (wrote <= 0) break;
+        done += static_cast<size_t>(wrote);
+      }
+      close(ends[1]);
+    });
+    const Outcome from_socket = run_program(program.path, arguments, environment, "", ends[0]);
+    writer.join();
+    close(ends[0]);
+    EXPECT_TRUE(program.printed(from_socket)) << program.name << ", a socket: status " << from_socket.status << ", "
+                                              << from_socket.err;
+    const Outcome from_file = run_program(program.path, arguments, environment, image_);
+    EXPECT_TRUE(program.printed(from_file)) << program.name << ", a file: status " << from_file.status << ", "
+                                            << from_file.err;
+  }
+}
+
+// A writer that has sent a whole image and keeps its end open: after the
+// wait, what came is the image.  One that sends more than the address space
+// is read no further (a stream of zeros that never ends is an empty
+// machine).
+TEST_F(ImageSource, AStreamIsReadAsFarAsTheImageGoes) {
+  for (const Program& program : PROGRAMS) {
+    const bool census = program.path == std::string(CENSUS_EXECUTABLE);
+    const std::string reader =
+        census ? "KVR_MEMORY_IMAGE=- '" + std::string(program.path) + "'" : "'" + std::string(program.path) + "' -";
+    const Outcome paused = run_program("/bin/bash", {"-c", "(cat '" + image_ + "'; sleep 7) | " + reader}, {});
+    EXPECT_TRUE(program.printed(paused)) << program.name << ", paused: status " << paused.status << ", " << paused.err;
+    const Outcome endless = run_program("/bin/bash", {"-c", "timeout 60 cat /dev/zero | " + reader}, {});
+    EXPECT_EQ(endless.status, 0) << program.name << ", endless: " << endless.err;
+    EXPECT_EQ(endless.err, "") << program.name;
   }
 }
 

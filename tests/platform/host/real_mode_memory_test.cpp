@@ -70,3 +70,54 @@ TEST(RealModeMemory, HighMemoryComesFromTheImageOrWrapsAtOneMiB) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a map of held bytes, each read of a byte outside it reads 0 and is
+// noted; the first one stays the one noted.
+TEST(RealModeMemory, BytesTheImageLacksReadAsZeroAndAreNoted) {
+  const std::vector<uint8_t> image = numbered_image(platform::RealModeMemory::ADDRESS_SPACE);
+  const platform::LinearRange held[] = {{0, 0x1233F}, {0x12348, 0x10FFEF}};  // not 1234:0000-0007
+  platform::HoleRecord holes;
+  const platform::RealModeMemory memory(image.data(), held, 2, &holes);
+
+  const struct {
+    FarPtr at;
+    uint16_t length;
+    bool held;
+  } ranges[] = {
+      {make_far_ptr(0x1234, 0x0008), 0xFFF8, true},
+      {make_far_ptr(0x1234, 0x0007), 1, false},
+      {make_far_ptr(0x1234, 0xFFF8), 8, true},
+      {make_far_ptr(0x1234, 0xFFF8), 9, false},  // wraps to 1234:0000
+      {make_far_ptr(0x1233, 0x0010), 1, false},  // the same byte by another name
+      {make_far_ptr(0x1233, 0x0000), 16, true},
+  };
+  for (const auto& r : ranges) {
+    EXPECT_EQ(memory.holds(r.at, r.length), r.held)
+        << std::hex << r.at.segment << ":" << r.at.offset << "+" << r.length;
+  }
+  EXPECT_FALSE(memory.hole_read());
+  EXPECT_EQ(memory.contiguous(make_far_ptr(0x1233, 0x000C), 10), nullptr);
+  EXPECT_EQ(memory.contiguous(make_far_ptr(0x1233, 0x0000), 16), image.data() + 0x12330);
+
+  EXPECT_EQ(memory.read_far_ptr(make_far_ptr(0x1234, 0xFFFE)).segment, 0);  // bytes 1234:0000-0001
+  EXPECT_EQ(memory.read_byte(make_far_ptr(0x1234, 0x0005)), 0);
+  uint8_t bytes[4];
+  memory.read_bytes(make_far_ptr(0x1234, 0x0006), 4, bytes);
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_EQ(bytes[2], image[0x12348]);
+  EXPECT_TRUE(memory.hole_read());
+  EXPECT_EQ(memory.first_hole(), 0x12340u);
+  const platform::LinearRange lacking = memory.lacking_range(0x12345);
+  EXPECT_EQ(lacking.first, 0x12340u);
+  EXPECT_EQ(lacking.last, 0x12347u);
+
+  // without a map, nothing is ever a hole
+  const platform::RealModeMemory whole(image.data());
+  EXPECT_TRUE(whole.holds(make_far_ptr(0x1234, 0), 0xFFFF));
+  whole.read_byte(make_far_ptr(0x1234, 0));
+  EXPECT_FALSE(whole.hole_read());
+}
+
+}  // namespace

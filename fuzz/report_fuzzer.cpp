@@ -1,0 +1,76 @@
+// The chain report over arbitrary memory, with a DOS arena of arbitrary
+// blocks: it ends, reads nothing outside the address space, writes one
+// JSON line and a text whose total is the census's.
+//
+// Input: two bytes of vector number, two of the first block's paragraph,
+// two of the upper-memory block's, then the contents of memory, repeated
+// to fill the address space.  A List of Lists with the NUL device's header
+// is then written at linear 826h (as DOS 5 under DOSBox has it), so that
+// the arena walk starts from the paragraph the input names.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "census/census.h"
+#include "census/driver_chain.h"
+#include "fuzz/tiled_space.h"
+#include "platform/host/real_mode_memory.h"
+#include "report/chain_report.h"
+
+namespace {
+
+constexpr uint32_t LIST_OF_LISTS = 0x826;
+
+void put_word(std::vector<uint8_t>& space, uint32_t linear, uint16_t word) {
+  space[linear] = static_cast<uint8_t>(word);
+  space[linear + 1] = static_cast<uint8_t>(word >> 8);
+}
+
+std::string report_of(census_report::ReportFormat format, uint16_t number, const platform::RealModeMemory& memory,
+                      uint16_t& total) {
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* out = open_memstream(&text, &length);
+  total = census_report::write_chain_report(out, format, number, memory);
+  fclose(out);
+  std::string report(text, length);
+  free(text);
+  return report;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 7) return 0;
+  const uint16_t number = static_cast<uint16_t>(data[0] | data[1] << 8);
+  const uint16_t first_block = static_cast<uint16_t>(data[2] | data[3] << 8);
+  const uint16_t upper_block = static_cast<uint16_t>(data[4] | data[5] << 8);
+  const uint8_t* tile = data + 6;
+  const size_t tile_size = size - 6;
+
+  static std::vector<uint8_t> space(platform::RealModeMemory::ADDRESS_SPACE);
+  fill_tiled(space, tile, tile_size);
+  put_word(space, LIST_OF_LISTS - 2, first_block);
+  put_word(space, LIST_OF_LISTS + 0x26, 0x8004);
+  memcpy(space.data() + LIST_OF_LISTS + 0x2C, "NUL     ", 8);
+  put_word(space, LIST_OF_LISTS + 0x66, upper_block);
+
+  const platform::RealModeMemory memory(space.data());
+  const uint16_t walked = census::walk_driver_chain(number, memory);
+  uint16_t total = 0;
+  const std::string text = report_of(census_report::ReportFormat::TEXT, number, memory, total);
+  char last_line[64];
+  snprintf(last_line, sizeof last_line, "\ntotal %u, exit status %u\n", walked, census::census_status(walked));
+  if (total != walked || text.size() < strlen(last_line) ||
+      text.compare(text.size() - strlen(last_line), std::string::npos, last_line) != 0) {
+    abort();
+  }
+  const std::string json = report_of(census_report::ReportFormat::JSON, number, memory, total);
+  if (total != walked || json.find('\n') != json.size() - 1 || json.compare(json.size() - 2, 2, "}\n") != 0) abort();
+  return 0;
+}

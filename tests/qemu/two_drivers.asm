@@ -1,0 +1,65 @@
+; A boot sector that leaves a PC as two resident drivers of the family would:
+; on INT 66h, a driver of 200 units at 1A2B:0100, which links to one of 100
+; units at 4D3C:0200, which links to what the vector held before (the
+; BIOS's entry).  The census of that machine is 300 units, exit status 44.
+; Then it writes "K" to the debug console (port E9h), so the test knows when
+; to take its dumps, and halts with interrupts on.
+;
+;   nasm -f bin -o two_drivers.img two_drivers.asm
+        CPU 8086
+        BITS 16
+        ORG 7C00h
+
+HEADER_LINK     EQU 5           ; far pointer to the next handler
+HEADER_UNITS    EQU 13
+HEADER_SIGN     EQU 14          ; "KVR DRIVER"
+SERVICE_ENTRY   EQU 66h * 4
+
+start:
+        cli
+        xor ax, ax
+        mov ds, ax
+        mov ss, ax
+        mov sp, 7C00h
+        cld
+        ; second driver (100 units) links to the vector's old handler
+        mov ax, 4D3Ch
+        mov es, ax
+        mov di, 0200h
+        mov ax, [SERVICE_ENTRY]
+        mov dx, [SERVICE_ENTRY + 2]
+        mov bl, 100
+        call put_header
+        ; first driver (200 units) links to the second
+        mov ax, 1A2Bh
+        mov es, ax
+        mov di, 0100h
+        mov ax, 0200h
+        mov dx, 4D3Ch
+        mov bl, 200
+        call put_header
+        ; hook the vector
+        mov word [SERVICE_ENTRY], 0100h
+        mov word [SERVICE_ENTRY + 2], 1A2Bh
+        mov al, 'K'
+        out 0E9h, al
+        sti
+halt:   hlt
+        jmp halt
+
+; ES:DI = the handler, DX:AX = its link (segment:offset), BL = its units.
+; Writes the header's link, unit count and signature.  Clobbers SI, CX.
+put_header:
+        mov [es:di + HEADER_LINK], ax
+        mov [es:di + HEADER_LINK + 2], dx
+        mov [es:di + HEADER_UNITS], bl
+        lea di, [di + HEADER_SIGN]
+        mov si, signature
+        mov cx, 10
+        rep movsb
+        ret
+
+signature: db "KVR DRIVER"
+
+        times 510 - ($ - $$) db 0
+        dw 0AA55h

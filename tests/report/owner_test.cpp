@@ -1,0 +1,300 @@
+// The owner column: the DOS memory arena found in a dump by the NUL
+// device's header, walked across upper memory, and read without trusting a
+// damaged block; each owner named from its own block or its program path.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "report/chain_report.h"
+#include "report/dos_arena.h"
+#include "tests/report/dos_machine.h"
+#include "tools/image/image_builder.h"
+
+namespace {
+
+using census::FarPtr;
+using census::make_far_ptr;
+using census_image::AddressSpace;
+using census_image::ImageBuilder;
+using census_test::Block;
+
+// A machine laid out as DOSBox lays out its arena (upper memory kept behind
+// the last conventional block while the link is off), with a handler in
+// every kind of place a header can be.
+const std::vector<Block> CONVENTIONAL = {
+    {0x016F, 'M', 0x0008, 0x0001, ""},         // DOS
+    {0x0171, 'M', 0x0000, 0x0004, ""},         // free
+    {0x0176, 'M', 0x0040, 0x0010, ""},         // an owner that holds no PSP
+    {0x0187, 'M', 0x0191, 0x0008, ""},         // ALPHA's environment
+    {0x0190, 'M', 0x0191, 0x0048, "ALPHA"},    //
+    {0x01D9, 'M', 0x01DA, 0x0048, ""},         // BETA: no name, a program path
+    {0x0222, 'M', 0x01DA, 0x0010, ""},         // BETA's environment
+    {0x0233, 'M', 0x0234, 0x0020, "GAM MA"},   // no printable name, no environment
+    {0x0254, 'Z', 0x0255, 0x9DAA, "KVRDUMP"},  // ends at 9FFFh
+};
+const std::vector<Block> UPPER = {
+    {0x9FFF, 'M', 0x0008, 0x3000, "SC"},     // DOS's link into upper memory
+    {0xD000, 'M', 0xD001, 0x0100, "DELTA"},  //
+    {0xD101, 'Z', 0x0000, 0x1EFE, ""},       // free up to F000h
+};
+const uint32_t LIST_OF_LISTS = 0x0826;
+
+struct Handler {
+  FarPtr at;
+  uint8_t units;
+};
+const std::vector<Handler> HANDLERS = {
+    {make_far_ptr(0x0191, 0x0100), 10},  // ALPHA
+    {make_far_ptr(0x0188, 0x0000), 1},   // ALPHA's environment: still ALPHA's
+    {make_far_ptr(0x01DA, 0x0100), 20},  // BETA
+    {make_far_ptr(0x0172, 0x0000), 2},   // free
+    {make_far_ptr(0x0177, 0x0000), 3},   // ?
+    {make_far_ptr(0x0234, 0x0100), 4},   // ?
+    {make_far_ptr(0x0255, 0x0100), 5},   // KVRDUMP
+    {make_far_ptr(0xA000, 0x0000), 6},   // DOS, in upper memory
+    {make_far_ptr(0xD001, 0x0100), 7},   // DELTA, in upper memory
+    {make_far_ptr(0xF000, 0x1000), 8},   // ROM: in no block
+    {make_far_ptr(0xFFFF, 0x0100), 9},   // the HMA: in no block
+};
+
+ImageBuilder dos_machine(std::vector<Block> conventional = CONVENTIONAL, std::vector<Block> upper = UPPER,
+                         uint16_t upper_start = 0x9FFF) {
+  ImageBuilder image;
+  census_test::put_list_of_lists(image, LIST_OF_LISTS, 0x016F, upper_start);
+  census_test::put_blocks(image, conventional);
+  census_test::put_blocks(image, upper);
+  census_test::put_program(image, 0x01DA, 0x0223, std::string("PATH=C:\\DOS\0COMSPEC=C:\\COMMAND.COM", 35),
+                           "C:\\DRIVERS\\BETA.COM");
+  census_test::put_program(image, 0x0234, 0x0000, "", "");
+  std::vector<FarPtr> handlers;
+  std::vector<uint8_t> units;
+  for (const Handler& h : HANDLERS) handlers.push_back(h.at), units.push_back(h.units);
+  image.put_chain(0x66, handlers, units, make_far_ptr(0x0C00, 0x0040));
+  return image;
+}
+
+std::string report_of(const ImageBuilder& image, census_report::ReportFormat format) {
+  AddressSpace space(image.bytes());
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* out = open_memstream(&text, &length);
+  census_report::write_chain_report(out, format, 0x66, space.memory());
+  fclose(out);
+  std::string report(text, length);
+  free(text);
+  return report;
+}
+std::string text_report(const ImageBuilder& image) { return report_of(image, census_report::ReportFormat::TEXT); }
+
+TEST(Owners, EachHandlerIsNamedForTheProgramWhoseBlockHoldsIt) {
+  EXPECT_EQ(text_report(dos_machine()),
+            "vector 66h: entry 0000:0198 holds 0191:0100\n"
+            "      #  handler    linear  units  total  owner\n"
+            "      0  0191:0100  001A10     10     10  ALPHA\n"
+            "      1  0188:0000  001880      1     11  ALPHA\n"
+            "      2  01DA:0100  001EA0     20     31  BETA\n"
+            "      3  0172:0000  001720      2     33  free\n"
+            "      4  0177:0000  001770      3     36  ?\n"
+            "      5  0234:0100  002440      4     40  ?\n"
+            "      6  0255:0100  002650      5     45  KVRDUMP\n"
+            "      7  A000:0000  0A0000      6     51  DOS\n"
+            "      8  D001:0100  0D0110      7     58  DELTA\n"
+            "      9  F000:1000  0F1000      8     66  -\n"
+            "     10  FFFF:0100  1000F0      9     75  -\n"
+            "end: 0C00:0040 does not carry the signature: 00 00 00 00 00 00 00 00 00 00 \"..........\" is not "
+            "\"KVR DRIVER\"\n"
+            "total 75, exit status 75\n");
+}
+
+// The owners column and the arena line of each report.
+struct Owners {
+  std::vector<std::string> owners;
+  std::string arena_line;  // "" when there is none
+};
+Owners owners_of(const std::string& report) {
+  Owners found;
+  size_t at = report.find('\n', report.find("owner\n")) + 1;
+  while (at < report.size()) {
+    const size_t end = report.find('\n', at);
+    const std::string line = report.substr(at, end - at);
+    if (line.rfind("arena: ", 0) == 0) found.arena_line = line;
+    if (line.rfind("    ", 0) == 0) found.owners.push_back(line.substr(line.rfind("  ") + 2));
+    at = end + 1;
+  }
+  return found;
+}
+
+TEST(Owners, UpperMemoryLinkedOrNotDamagedArenasAndNoArena) {
+  auto with = [](std::vector<Block> blocks, uint16_t paragraph, const Block& replacement) {
+    for (Block& block : blocks) {
+      if (block.paragraph == paragraph) block = replacement;
+    }
+    return blocks;
+  };
+  const std::vector<std::string> all = {"ALPHA", "ALPHA", "BETA", "free", "?", "?", "KVRDUMP", "DOS", "DELTA", "-", "-"};
+  const std::vector<std::string> low = {"ALPHA", "ALPHA", "BETA", "free", "?", "?", "KVRDUMP", "-", "-", "-", "-"};
+  const struct {
+    const char* name;
+    std::function<ImageBuilder()> build;
+    Owners expected;
+  } cases[] = {
+      {"link off: upper memory behind the last conventional block", [] { return dos_machine(); }, {all, ""}},
+      {"link on: 'M' blocks lead into upper memory",
+       [&] { return dos_machine(with(CONVENTIONAL, 0x0254, {0x0254, 'M', 0x0255, 0x9DAA, "KVRDUMP"})); }, {all, ""}},
+      {"no upper memory (FFFFh)", [] { return dos_machine(CONVENTIONAL, UPPER, 0xFFFF); }, {low, ""}},
+      {"upper memory that holds no block", [] { return dos_machine(CONVENTIONAL, UPPER, 0xE000); }, {low, ""}},
+      {"upper memory below the end of the last block", [] { return dos_machine(CONVENTIONAL, UPPER, 0x0200); },
+       {low, ""}},
+      {"a block that is neither M nor Z",
+       [&] { return dos_machine(with(CONVENTIONAL, 0x0222, {0x0222, 'X', 0x01DA, 0x0010, ""})); },
+       {{"ALPHA", "ALPHA", "BETA", "free", "?", "-", "-", "-", "-", "-", "-"},
+        "arena: damaged at 0222h (not an M or Z block)"}},
+      {"a size past FFFFh", [&] { return dos_machine(CONVENTIONAL, with(UPPER, 0xD000, {0xD000, 'M', 0xD001, 0x3000, ""})); },
+       {{"ALPHA", "ALPHA", "BETA", "free", "?", "?", "KVRDUMP", "DOS", "-", "-", "-"},
+        "arena: damaged at D000h (its size runs past FFFFh)"}},
+      {"an 'M' block that ends at the top leaves no room for the next",
+       [&] { return dos_machine(CONVENTIONAL, with(UPPER, 0xD101, {0xD101, 'M', 0x0000, 0x2EFE, ""})); },
+       {all, "arena: damaged at D101h (its size runs past FFFFh)"}},
+      {"a 'Z' block may end at the top",
+       [&] { return dos_machine(CONVENTIONAL, with(UPPER, 0xD101, {0xD101, 'Z', 0x0000, 0x2EFE, ""})); },
+       {{"ALPHA", "ALPHA", "BETA", "free", "?", "?", "KVRDUMP", "DOS", "DELTA", "free", "-"}, ""}},
+      {"an earlier NUL device whose first block is no block is passed over",
+       [] {
+         ImageBuilder image = dos_machine();
+         census_test::put_list_of_lists(image, 0x0500, 0x0030, 0xFFFF);  // 0030h: inside the vector table
+         return image;
+       },
+       {all, ""}},
+      {"no NUL device: no arena",
+       [] { return dos_machine().put_bytes(census_test::at_linear(LIST_OF_LISTS + 0x2C), "NUL    x"); },
+       {std::vector<std::string>(11, "-"), "arena: none found"}},
+      {"a NUL device of another attribute: no arena",
+       [] { return dos_machine().put_word(census_test::at_linear(LIST_OF_LISTS + 0x26), 0x8000); },
+       {std::vector<std::string>(11, "-"), "arena: none found"}},
+  };
+  for (const auto& c : cases) {
+    const Owners found = owners_of(text_report(c.build()));
+    EXPECT_EQ(found.owners, c.expected.owners) << c.name;
+    EXPECT_EQ(found.arena_line, c.expected.arena_line) << c.name;
+  }
+}
+
+// A name from bytes 8-15 of the owner's own block, else from the program
+// path behind its environment's strings, else `?`.
+TEST(Owners, NamesComeFromTheOwnBlockThenTheProgramPath) {
+  const uint16_t PSP = 0x2001, ENVIRONMENT = 0x3001;
+  const struct {
+    const char* name;
+    std::string block_name;   // of the block at 2000h, owned by 2001h
+    uint16_t block_owner;
+    std::string strings;      // the environment's strings, each NUL-ended
+    std::string path;
+    std::string expected;
+  } cases[] = {
+      {"the block's name", "ALPHA", PSP, "", "C:\\OTHER.COM", "ALPHA"},
+      {"eight bytes, no NUL", "ABCDEFGH", PSP, "", "", "ABCDEFGH"},
+      {"the name of a block that is not its own is not used", "ALPHA", 0x1234, "", "C:\\DOS\\BETA.COM", "BETA"},
+      {"a name with a space: the path", "AL PHA", PSP, "A=B", "C:\\DOS\\BETA.COM", "BETA"},
+      {"a name with a byte from 80h up: the path", "\x81" "BC", PSP, "", "A:GAMMA.EXE", "GAMMA"},
+      {"no name, a path after a drive only", "", PSP, "PATH=C:\\", "A:GAMMA.EXE", "GAMMA"},
+      {"a path without an extension", "", PSP, "X=1", "C:\\BIN\\NOEXT", "NOEXT"},
+      {"a dot in a folder's name", "", PSP, "", "C:\\DIR.X\\FILE", "FILE"},
+      {"a name of nine bytes", "", PSP, "", "C:\\NINEBYTES.COM", "?"},
+      {"a path that ends in a folder", "", PSP, "", "C:\\DOS\\", "?"},
+      {"no path", "", PSP, "", "", "?"},
+      {"a path with a space", "", PSP, "", "C:\\MY PROG.COM", "?"},
+  };
+  for (const auto& c : cases) {
+    ImageBuilder image;
+    census_test::put_blocks(image, {{0x2000, 'M', c.block_owner, 0x0100, c.block_name}});
+    census_test::put_program(image, PSP, ENVIRONMENT, c.strings.empty() ? "" : c.strings + std::string(1, '\0'), c.path);
+    AddressSpace space(image.bytes());
+    EXPECT_STREQ(census_report::owner_name(space.memory(), PSP).text, c.expected.c_str()) << c.name;
+  }
+}
+
+TEST(Owners, OwnersThatAreNoProgram) {
+  ImageBuilder image;
+  census_test::put_program(image, 0x2001, 0x0000, "", "");  // a PSP without an environment
+  census_test::put_program(image, 0x2101, 0x3001, std::string(0x8000, 'x'), "C:\\LONG.COM");  // strings never end
+  // A path of 128 bytes has no NUL in the 128 bytes it may take; one of 127 has.
+  census_test::put_program(image, 0x2201, 0x4001, "", "C:\\" + std::string(114, 'D') + "\\LONGER.COM");
+  census_test::put_program(image, 0x2301, 0x5001, "", "C:\\" + std::string(113, 'D') + "\\LONGER.COM");
+  AddressSpace space(image.bytes());
+  const struct {
+    uint16_t owner;
+    const char* expected;
+  } cases[] = {{0x0000, "free"}, {0x0008, "DOS"}, {0x0040, "?"}, {0x2001, "?"}, {0x2101, "?"}, {0x2201, "?"}, {0x2301, "LONGER"}};
+  for (const auto& c : cases) {
+    EXPECT_STREQ(census_report::owner_name(space.memory(), c.owner).text, c.expected) << std::hex << c.owner;
+  }
+}
+
+TEST(Owners, JsonGivesEachOwnerAndTheArena) {
+  ImageBuilder image = dos_machine(CONVENTIONAL, {{0x9FFF, 'M', 0x0008, 0x3000, "SC"}, {0xD000, 'Q', 0, 0, ""}});
+  const std::string json = report_of(image, census_report::ReportFormat::JSON);
+  EXPECT_NE(json.find(R"({"address": "0191:0100", "linear": 6672, "unit_count": 10, "total": 10, "owner": "ALPHA"})"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"({"address": "A000:0000", "linear": 655360, "unit_count": 6, "total": 51, "owner": "DOS"})"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"({"address": "D001:0100", "linear": 852240, "unit_count": 7, "total": 58, "owner": null})"),
+            std::string::npos)
+      << json;
+  EXPECT_EQ(json.substr(json.rfind(", \"arena\": ")),
+            R"(, "arena": {"first": "016F", "damaged": {"block": "D000", "reason": "not_a_block"}}})" "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Blocks only ever lie higher up, so no arena walks for ever: 61,440 empty
+// blocks end at the top, and junk ends wherever it stops being a block.
+TEST(Owners, NoArenaWalksForEver) {
+  ImageBuilder empty_blocks;
+  census_test::put_list_of_lists(empty_blocks, LIST_OF_LISTS, 0x1000, 0xFFFF);
+  for (uint32_t paragraph = 0x1000; paragraph <= 0xFFFF; ++paragraph) {
+    census_test::put_blocks(empty_blocks, {{static_cast<uint16_t>(paragraph), 'M', 0x1234, 0x0000, ""}});
+  }
+  AddressSpace space(empty_blocks.bytes());
+  const census_report::Arena arena = census_report::find_arena(space.memory());
+  ASSERT_TRUE(arena.found);
+  uint32_t visited = 0;
+  const census_report::ArenaEnd end =
+      census_report::walk_arena(space.memory(), arena, [&](const census_report::ArenaBlock&) { return ++visited, false; });
+  EXPECT_EQ(visited, 0xF000u - 1);
+  EXPECT_EQ(end.damage, census_report::ArenaDamage::SIZE);
+  EXPECT_EQ(end.block, 0xFFFF);
+
+  // Random bytes behind a List of Lists: every owner is one of the names
+  // the rule gives, 1 to 8 bytes from 21h to 7Eh.
+  std::mt19937 random(1222);
+  for (int round = 0; round < 20; ++round) {
+    ImageBuilder junk(0x100000);
+    for (uint32_t i = 0x1000; i < 0x100000; i += 4) junk.put_word(census_test::at_linear(i), static_cast<uint16_t>(random()));
+    for (uint32_t i = 0x1000; i < 0x100000; i += 0x10 * (1 + static_cast<uint32_t>(random() % 64))) {
+      junk.put_byte(census_test::at_linear(i), random() % 2 ? 'M' : 'Z');
+    }
+    census_test::put_list_of_lists(junk, LIST_OF_LISTS, 0x0100, static_cast<uint16_t>(random()));
+    junk.put_byte(census_test::at_linear(0x1000), 'M');
+    AddressSpace junk_space(junk.bytes());
+    const census_report::Arena junk_arena = census_report::find_arena(junk_space.memory());
+    ASSERT_TRUE(junk_arena.found) << round;
+    for (int i = 0; i < 200; ++i) {
+      const FarPtr handler = make_far_ptr(static_cast<uint16_t>(random()), static_cast<uint16_t>(random()));
+      const std::string owner = census_report::owner_of(junk_space.memory(), junk_arena, handler).text;
+      ASSERT_FALSE(owner.empty()) << round;
+      ASSERT_LE(owner.size(), 8u) << round;
+      for (char byte : owner) ASSERT_TRUE(byte >= 0x21 && byte <= 0x7E) << round << ": " << owner;
+    }
+  }
+}
+
+}  // namespace
