@@ -119,6 +119,13 @@ class Reservations {
     return true;
   }
   bool taken(uint32_t address) const { return taken_.count(address) != 0; }
+  static bool in_harness(FarPtr header) {
+    for (uint16_t k = 0; k < census::HEADER_LENGTH + 1; ++k) {
+      const uint32_t address = linear(census::plus(header, k));
+      if (address >= HARNESS_AREA && address < uint32_t{TOP_OF_MEMORY} << 4) return true;
+    }
+    return false;
+  }
   void take(FarPtr at, uint16_t from, uint16_t to) {
     for (uint16_t k = from; k < to; ++k) taken_.insert(linear(census::plus(at, k)));
   }
@@ -165,6 +172,9 @@ void hang_random_chain(Random& random, Reservations& reserved, uint16_t number, 
   for (size_t i = 0; i < handlers.size(); ++i) units.push_back(all_full ? 255 : random.byte());
 
   FarPtr end = random_place(random);
+  // KVRLIST.COM keeps its buffer in its own segment: a chain that ended
+  // there would read what the program wrote, which proves nothing.
+  while (shifted_signatures && reserved.in_harness(end)) end = random_place(random);
   std::string ending = "a link to " + text(end);
   const uint32_t kind = random.below(100);
   if (kind < 10) {
@@ -280,14 +290,9 @@ struct ArenaPlan {
 void plan_program(Random& random, BlockSpec& block, ArenaPlan& plan) {
   const uint16_t psp = static_cast<uint16_t>(block.paragraph + 1);
   block.owner = psp;
-  std::string expected;
-  if (random.chance(55)) {
-    block.name = random_name(random);
-    expected = block.name;
-  } else {
-    block.name = random_bad_name(random);
-    expected = "?";
-  }
+  const bool named = random.chance(55);
+  block.name = named ? random_name(random) : random_bad_name(random);
+  std::string expected = named ? block.name : "?";
   uint16_t environment = 0;
   if (random.chance(88)) {
     const PathCase& path = random.pick(path_cases());
@@ -295,7 +300,7 @@ void plan_program(Random& random, BlockSpec& block, ArenaPlan& plan) {
     std::vector<std::string> entries;
     for (uint32_t i = random.below(3); i > 0; --i) entries.push_back(random.pick(std::vector<std::string>{"PATH=C:\\", "A=1", "PROMPT=$P$G"}));
     plan.bytes.push_back({uint32_t{environment} << 4, environment_bytes(entries, path.path)});
-    if (expected == "?") expected = path.name;
+    if (!named) expected = path.name;
   }
   plan.psp(psp, environment);
   plan.owners.push_back({psp, expected});
@@ -391,7 +396,10 @@ DosArena random_arena(Random& random, const std::string& harness_name, const std
     if (i < damaged) {
       b.jump ? arena.then_at(b.paragraph, b.type, b.owner, b.size, b.name) : arena.then(b.type, b.owner, b.size, b.name);
     } else if (i == damaged) {
-      if (i > 0 && random.chance(50)) {
+      // The first block is named by the list of lists, and a block reached
+      // through the upper-memory word is followed only when it is one: only
+      // their sizes can be damaged.
+      if (i > 0 && !b.jump && random.chance(50)) {
         static const std::vector<uint8_t> types = {0, 'm', 'z', 'N', 0xFF, 0x4C, 0x5B};
         arena.damaged(b.paragraph, DosArena::Damage::NOT_A_BLOCK, random.pick(types), b.size);
       } else {
