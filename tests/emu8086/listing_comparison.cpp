@@ -44,6 +44,19 @@ uint16_t listed_vector(const MachineSetup& setup) {
   return parsed.number;
 }
 
+uint16_t listed_vector_at_start(const RunResult& run) {
+  const uint8_t* psp = run.memory_at_start.data() + PROGRAM_AREA;
+  const std::string tail(reinterpret_cast<const char*>(psp) + 0x81, std::min<size_t>(psp[0x80], 0x7E));
+  MachineSetup as_found;
+  as_found.command_tail = tail.substr(0, tail.find('\0'));
+  const uint16_t segment = static_cast<uint16_t>(psp[0x2C] | psp[0x2D] << 8);
+  if (segment != 0) {
+    const uint8_t* block = run.memory_at_start.data() + (uint32_t{segment} << 4);
+    as_found.environment = EnvironmentBlock::from_bytes(std::vector<uint8_t>(block, block + SEGMENT_SIZE));
+  }
+  return listed_vector(as_found);
+}
+
 std::string first_difference(const std::string& got, const std::string& wanted) {
   size_t line_start = 0;
   const size_t limit = std::min(got.size(), wanted.size());
@@ -64,8 +77,12 @@ std::string first_difference(const std::string& got, const std::string& wanted) 
 
 ListingComparison compare_listing_with_report(const std::vector<uint8_t>& program, const MachineSetup& setup,
                                               uint16_t number) {
+  return compare_run_with_report(run_program(program, setup), number);
+}
+
+ListingComparison compare_run_with_report(RunResult run, uint16_t number) {
   ListingComparison out;
-  out.run = run_program(program, setup);
+  out.run = std::move(run);
   if (!out.run.exited) {
     out.failure = out.run.fault;
     return out;

@@ -49,6 +49,14 @@ uint16_t listed_vector(const MachineSetup& setup);
 
 ListingComparison compare_listing_with_report(const std::vector<uint8_t>& program, const MachineSetup& setup,
                                               uint16_t number);
+// The same for a run already made.
+ListingComparison compare_run_with_report(RunResult run, uint16_t number);
+
+// The vector census-report would list for the machine as the run found it:
+// the tail at PSP:81h up to its length or a NUL, else "KVR DS" from the
+// block that PSP:2Ch names (junk after its given bytes included), else 66h.
+// Only for a tail that holds a number or nothing.
+uint16_t listed_vector_at_start(const RunResult& run);
 
 // The first line where `got` and `wanted` differ, both shown, for messages.
 std::string first_difference(const std::string& got, const std::string& wanted);
