@@ -10,6 +10,8 @@
 #   deb_contents.sh DEB SCRATCH_PARENT MAKE_IMAGE DOS_PROGRAMS PROGRAM...
 # DOS_PROGRAMS: the built DOS programs, colon-separated, or "none".
 set -euo pipefail
+# A command that ends the script says so (a failed check goes through fail).
+trap 'echo "FAIL: deb_contents.sh line $LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 deb=$1
 scratch_parent=$2
 make_image=$3
@@ -51,10 +53,12 @@ wanted=$(for p in "${dos_programs[@]}"; do basename "$p"; done | sort | paste -s
 version=$(dpkg-deb -f "$deb" Version)
 while IFS='|' read -r doc first_line; do
   [ -f "$root/usr/share/doc/census/$doc.gz" ] || continue
-  got=$(zcat "$root/usr/share/doc/census/$doc.gz" | head -n 1)
-  [ "$got" = "$first_line" ] || fail "usr/share/doc/census/$doc.gz begins '$got', not '$first_line'"
-  gzip -t "$root/usr/share/doc/census/$doc.gz" || fail "usr/share/doc/census/$doc.gz is no gzip file"
+  gzip -t "$root/usr/share/doc/census/$doc.gz" || { fail "usr/share/doc/census/$doc.gz is no gzip file"; continue; }
+  # Whole, then its first line: head would stop reading, and zcat's broken
+  # pipe end the script.
   text=$(zcat "$root/usr/share/doc/census/$doc.gz")
+  got=${text%%$'\n'*}
+  [ "$got" = "$first_line" ] || fail "usr/share/doc/census/$doc.gz begins '$got', not '$first_line'"
   if grep -q $'\r' <<<"$text"; then fail "usr/share/doc/census/$doc.gz has CR line ends"; fi
 done <<TABLE
 README.md|# census
