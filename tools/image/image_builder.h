@@ -25,9 +25,10 @@ using census::FarPtr;
 constexpr size_t MEGABYTE = 0x100000;
 constexpr uint16_t HEADER_LINK = 5;        // far pointer: offset word, then segment word
 constexpr uint16_t HEADER_UNIT_COUNT = 13; // one unsigned byte
-constexpr uint16_t HEADER_SIGNATURE = 14;  // ten bytes
-constexpr char SIGNATURE[] = "KVR DRIVER";
-constexpr uint16_t HEADER_SIZE = HEADER_SIGNATURE + 10;
+constexpr uint16_t HEADER_SIGNATURE = 14;  // SIGNATURE_LENGTH bytes
+constexpr uint16_t SIGNATURE_LENGTH = 10;
+constexpr char SIGNATURE[SIGNATURE_LENGTH + 1] = "KVR DRIVER";
+constexpr uint16_t HEADER_SIZE = HEADER_SIGNATURE + SIGNATURE_LENGTH;
 
 // Where the vector table holds the far pointer of interrupt `number`: four
 // bytes per number from 0000:0000, the 16-bit offset wrapping, and from
@@ -74,8 +75,8 @@ class ImageBuilder {
   ImageBuilder& put_header(FarPtr handler, uint8_t units, FarPtr link, const std::string& signature = SIGNATURE) {
     put_far_ptr(census::plus(handler, HEADER_LINK), link);
     put_byte(census::plus(handler, HEADER_UNIT_COUNT), units);
-    std::string padded = signature.substr(0, 10);
-    padded.resize(10, '\0');
+    std::string padded = signature.substr(0, SIGNATURE_LENGTH);
+    padded.resize(SIGNATURE_LENGTH, '\0');
     return put_bytes(census::plus(handler, HEADER_SIGNATURE), padded);
   }
 
