@@ -329,7 +329,7 @@ bool starts_with(const uint8_t* head, size_t head_size, const void* magic, size_
 
 ImageLoad read_any(ImageInput& input, Target& target, bool inflated) {
   uint8_t head[64];
-  name_format(target, false, "");
+  name_format(target, false, inflated ? "gzip" : "");  // until the format is known
   const int64_t got = input.read_at(0, head, sizeof head);
   if (got < 0) return outcome(target, ImageLoad::UNREADABLE, "%s", input.problem());
   const size_t head_size = static_cast<size_t>(got);

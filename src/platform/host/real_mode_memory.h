@@ -65,7 +65,8 @@ class RealModeMemory {
 
   uint16_t read_word(FarPtr at) const {
     if (const uint8_t* bytes = contiguous(at, 2)) return census::word_from_bytes(bytes);
-    return static_cast<uint16_t>(read_byte(at) | read_byte(census::plus(at, 1)) << 8);
+    const uint8_t low = read_byte(at);  // first, so that a hole is noted where the read begins
+    return static_cast<uint16_t>(low | read_byte(census::plus(at, 1)) << 8);
   }
 
   FarPtr read_far_ptr(FarPtr at) const {
