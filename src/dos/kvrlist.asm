@@ -1,0 +1,1086 @@
+; KVRLIST.COM: the chain report on the DOS machine itself, for the 8086 and
+; every later CPU, in real or V86 mode.  It walks the service vector's chain
+; exactly as CENSUS.COM does (the same routines, from vector.inc and
+; chain.inc) and lists what census-report lists for the same memory, from
+; its vector line on, with CRLF line ends: each handler the census counts
+; with the program that owns its header, how the walk ended (with what lies
+; beyond a near miss), a memory arena that is damaged (or none, when the
+; first block DOS names is none, as census-report then finds none), and the
+; total with the census's exit status.  Each routine names the C++ function
+; it mirrors.
+;
+;   KVRLIST [HEX]     the vector in hexadecimal, read as census-report reads
+;                     --vector; without it "KVR DS" from the environment, as
+;                     the census reads it; else 66h
+;   KVRLIST /?        a short usage
+; Exit status: 0 when the listing is written; 1 when it cannot be (one line
+; on handle 2); 2 for an operand that holds no number or an unknown switch
+; (the usage on handle 2).
+;
+; What the program relies on and keeps to:
+;   - at entry only CS = DS = ES = SS = the PSP's segment and SP near the
+;     top; the direction flag is cleared here, and every register and
+;     variable is set before it is read (DOS zeroes no memory);
+;   - ES is the program's own segment wherever a string instruction runs,
+;     so that none needs a segment override (an 8086 drops an override on a
+;     REP string instruction that an interrupt resumes); other reads of
+;     foreign memory name their segment;
+;   - foreign memory is read a byte at a time wherever a word could
+;     straddle offset FFFFh (an 8086 wraps there, a 386 faults);
+;   - writes go only to its own segment: the stack, its variables, its
+;     output buffer and the NUL that ends the command tail in its PSP;
+;     interrupts stay enabled;
+;   - the only services used are INT 21h functions 40h (write, to handles
+;     1 and 2), 52h (the list of lists, for the memory arena) and 4Ch (end).
+
+        CPU 8086
+        BITS 16
+        ORG 100h
+
+%include "vector.inc"
+%include "chain.inc"
+
+COMMAND_TAIL_LENGTH     equ 80h
+COMMAND_TAIL            equ 81h
+COMMAND_TAIL_MOST       equ 7Eh         ; so that its NUL stays inside the PSP
+
+DOS_WRITE               equ 40h
+DOS_LIST_OF_LISTS       equ 52h
+DOS_TERMINATE           equ 4Ch
+STANDARD_OUTPUT         equ 1
+STANDARD_ERROR          equ 2
+
+LISTED                  equ 0           ; exit statuses, as census-report's
+NOT_WRITTEN             equ 1
+USAGE_ERROR             equ 2
+
+OUT_BUFFER_SIZE         equ 2048        ; one write per 2 KiB of listing
+
+LIST_FIRST_BLOCK        equ -2          ; in the list of lists: the arena's
+LIST_UPPER_BLOCK        equ 66h         ; first block, upper memory's first
+NO_UPPER_MEMORY         equ 0FFFFh
+BLOCK_TYPE              equ 0           ; in a memory block's paragraph
+BLOCK_OWNER             equ 1
+BLOCK_SIZE              equ 3
+BLOCK_NAME              equ 8
+BLOCK_NAME_LENGTH       equ 8
+MIDDLE_BLOCK            equ 'M'
+LAST_BLOCK              equ 'Z'
+FREE_OWNER              equ 0
+DOS_OWNER               equ 8
+ARENA_WHOLE             equ 0           ; arena_walk's ends
+ARENA_NOT_A_BLOCK       equ 1
+ARENA_SIZE              equ 2
+PSP_SIGNATURE           equ 20CDh       ; INT 20h at PSP:0000
+ENVIRONMENT_LIMIT       equ 8000h
+PROGRAM_PATH_LIMIT      equ 128
+
+END_SIGNATURE           equ 0           ; end_kind
+END_LOOP                equ 1
+NEAR_MISS_BYTES         equ 3           ; a near miss differs in 1 to 3 bytes
+
+POSITION_WIDTH          equ 7           ; the handler line's columns, each with
+COUNT_WIDTH             equ 7           ; the two spaces before it
+
+; The walk's steps, as census_report's observers take them.
+%macro WALK_SECOND_ROUND 0
+        call list_second_round
+%endmacro
+%macro HEADER_COUNTED 0
+        call list_counted
+%endmacro
+
+; mirrors census-report's main (report_main.cpp) up to the report: the
+; vector from the operand, read as --vector's text, else by the census's
+; rule; the usage for "/?"
+;   never returns
+start:
+        cld
+        mov word [out_pos], out_buffer
+        ; The command tail, as a text that ends at a NUL, as an argument does.
+        mov bl, [COMMAND_TAIL_LENGTH]
+        cmp bl, COMMAND_TAIL_MOST
+        jbe .tail_length
+        mov bl, COMMAND_TAIL_MOST
+.tail_length:
+        mov bh, 0
+        mov [bx+COMMAND_TAIL], bh
+        mov si, COMMAND_TAIL
+        mov dx, TEXT_SEGMENT_END
+        call skip_white_space
+        test al, al
+        jz from_environment
+        cmp al, '/'
+        je .switch
+        xor cx, cx
+        call read_vector_number
+        jc vector_chosen
+        mov si, text_no_number
+        jmp short usage_error
+.switch:                                ; only "/?", then white space or the end
+        call advance
+        cmp al, '?'
+        jne .unknown_switch
+        inc si
+        mov di, si
+        call skip_white_space
+        test al, al
+        jz .help
+        cmp si, di
+        jne .help
+.unknown_switch:
+        mov si, text_unknown_switch
+        jmp short usage_error
+.help:
+        mov si, text_usage
+        mov bx, STANDARD_OUTPUT
+        call write_text
+        jc write_failed
+        mov al, LISTED
+        jmp exit
+
+; mirrors census-report's usage_error: the problem, then the usage, on
+; handle 2, and status 2
+;   in:  SI = the problem's line; never returns
+usage_error:
+        mov bx, STANDARD_ERROR
+        call write_text
+        mov si, text_usage
+        call write_text
+        mov al, USAGE_ERROR
+        jmp exit
+
+; mirrors census::select_service_vector over platform::EnvironmentBlock
+;   in:  DS = ES = the PSP's segment
+;   out: on into vector_chosen with BX = the service vector number
+from_environment:
+        ENVIRONMENT_TEXT
+        FIND_VECTOR_ENTRY .default
+        call parse_vector_value
+        jc .number_read
+.default:                               ; census::select_service_vector's default
+        mov bx, DEFAULT_SERVICE_VECTOR
+.number_read:
+        push cs
+        pop ds
+        ; and on into vector_chosen
+
+; mirrors census_report::write_chain_report (detail::write_report), its
+; arena found by INT 21h function 52h instead of find_arena
+;   in:  BX = the service vector number, DS = ES = SS = the PSP's segment
+;   never returns
+vector_chosen:
+        mov [vector_number], bx
+        mov ah, DOS_LIST_OF_LISTS
+        int 21h                         ; ES:BX = the list of lists
+        mov al, [es:bx+LIST_FIRST_BLOCK]
+        mov ah, [es:bx+LIST_FIRST_BLOCK+1]
+        mov [first_block], ax
+        mov al, [es:bx+LIST_UPPER_BLOCK]
+        mov ah, [es:bx+LIST_UPPER_BLOCK+1]
+        mov [upper_block], ax
+
+        mov si, text_vector
+        call put_text
+        mov dx, [vector_number]
+        call put_hex_number
+        mov si, text_entry
+        call put_text
+        mov bx, [vector_number]
+        VECTOR_ENTRY_ADDRESS
+        push ds
+        pop es
+        push cs
+        pop ds
+        call put_far
+        les bx, [es:bx]                 ; the first handler
+        mov [walk_start], bx
+        mov [walk_start+2], es
+        mov si, text_holds
+        call put_text
+        call put_far
+        mov si, text_columns
+        call put_text
+        push cs
+        pop es
+
+        mov byte [line_beyond], 0
+        call walk_twice
+        mov ax, [total]
+        mov [main_total], ax
+        call put_end
+        cmp byte [end_kind], END_LOOP
+        je .arena
+        les bx, [end_at]
+        mov ax, es
+        or ax, bx
+        jz .arena                       ; a null link is no near miss
+        call put_near_miss
+        jc .arena
+        call put_beyond
+.arena:                                 ; census_report::detail::write_arena
+        mov cl, 0
+        call arena_walk
+        mov si, text_not_a_block
+        cmp ah, ARENA_NOT_A_BLOCK
+        je .not_a_block
+        mov si, text_size_past
+        jb .total
+        jmp short .damaged
+.not_a_block:                           ; a first block that is none: no
+        cmp dx, [first_block]           ; arena, as census-report finds none
+        jne .damaged                    ; behind such a list of lists
+        mov si, text_no_arena
+        call put_text
+        jmp short .total
+.damaged:
+        push si
+        mov si, text_arena_damaged
+        call put_text
+        mov ch, 4
+        call put_hex
+        pop si
+        call put_text
+
+.total:
+        mov si, text_total
+        call put_text
+        xor dx, dx
+        mov ax, [main_total]
+        xor cx, cx
+        call put_decimal
+        mov si, text_status
+        call put_text
+        xor dx, dx
+        mov al, [main_total]            ; census::census_status
+        mov ah, 0
+        call put_decimal
+        mov si, text_crlf
+        call put_text
+        mov di, [out_pos]
+        call flush
+        mov al, LISTED
+        ; and on into exit
+
+; mirrors platform::end_process
+;   in:  AL = the exit status; never returns
+exit:
+        mov ah, DOS_TERMINATE
+        int 21h
+
+; mirrors census_report::detail::find_end, then list_handlers: the walk
+; once without a word, to learn whether the chain loops, then again listing
+; the round that makes the total (the first, or the second on a loop)
+;   in:  walk_start = the first handler, line_beyond, DS = ES = SS = CS
+;   out: end_kind, end_at and end_index as the listing walk ended, total its
+;        total, and its handlers listed
+;   clobbers AX, BX, CX, DX, SI, DI, BP
+walk_twice:
+        mov byte [listing], 0
+        mov byte [walk_lists], 0
+        call .walk
+        mov al, [end_kind]
+        xor al, END_LOOP                ; list from the start unless it loops
+        mov [listing], al
+        mov byte [walk_lists], 1
+.walk:
+        xor ax, ax
+        mov [total], ax
+        mov [position], ax
+        mov [position+2], ax
+        lds bx, [walk_start]
+        ; and on into walk_driver_chain, which returns to the caller
+
+        WALK_DRIVER_CHAIN walk_met, walk_bound
+        VISIT_HEADER walk_ended
+        CHAIN_LINK
+
+; mirrors census_report::detail::EndFinder::ended_at and looped_back_to:
+; keep how the walk ended, and return from it to walk_driver_chain's caller
+;   in:  DS:BX = the header without the signature (walk_ended) or the
+;        handler linked back to (walk_met, walk_bound); DI:DX = `left`,
+;        BP = the walk's frame
+;   out: end_kind, end_at, end_index (the position of the handler linked
+;        back to: the trailer's steps, next_move - left); DS = CS
+walk_ended:
+        mov al, END_SIGNATURE
+        jmp short walk_end
+walk_bound:                             ; the trailer took next_move steps
+        xor dx, dx
+        mov di, dx
+walk_met:
+        mov al, END_LOOP
+walk_end:
+        mov cx, ds
+        push cs
+        pop ds
+        mov [end_kind], al
+        mov [end_at], bx
+        mov [end_at+2], cx
+        mov ax, [bp+NEXT_MOVE]
+        sub ax, dx
+        mov [end_index], ax
+        mov ax, [bp+NEXT_MOVE+2]
+        sbb ax, di
+        mov [end_index+2], ax
+        lea sp, [bp+WALK_FRAME]
+        ret
+
+; mirrors census_report::detail::HandlerLister::second_round
+;   preserves everything
+list_second_round:
+        push ax
+        mov al, [cs:walk_lists]
+        mov [cs:listing], al
+        mov word [cs:total], 0
+        pop ax
+        ret
+
+; mirrors census_report::detail::HandlerLister::counted
+;   in:  DS:BX = a handler whose header carries the signature, ES = CS
+;   out: its unit count added to total; while listing, its line written
+;   clobbers AX, CX, SI
+list_counted:
+        push ds
+        push es
+        push bx
+        push dx
+        push di
+        push bp
+        mov cl, [bx+COUNT_OFFSET]
+        mov ax, ds
+        push cs
+        pop ds
+        mov es, ax                      ; ES:BX = the handler
+        mov ch, 0
+        add [total], cx
+        cmp byte [listing], 0
+        je .done
+        mov [line_units], cl
+        mov ax, [position]
+        mov dx, [position+2]
+        mov cx, POSITION_WIDTH
+        call put_decimal
+        add word [position], 1
+        adc word [position+2], 0
+        mov si, text_gap
+        call put_text
+        call put_far
+        mov si, text_gap
+        call put_text
+        call linear_address
+        mov [line_linear], ax
+        mov [line_linear+2], dx
+        mov ch, 2
+        call put_hex
+        mov dx, [line_linear]
+        mov ch, 4
+        call put_hex
+        xor dx, dx
+        mov al, [line_units]
+        mov ah, 0
+        mov cx, COUNT_WIDTH
+        call put_decimal
+        mov si, text_no_total
+        cmp byte [line_beyond], 0
+        jne .total_put
+        xor dx, dx
+        mov ax, [total]
+        mov cx, COUNT_WIDTH
+        call put_decimal
+        mov si, text_gap
+.total_put:
+        call put_text
+        mov ax, [line_linear]
+        mov dx, [line_linear+2]
+        call put_owner
+        mov si, text_crlf
+        call put_text
+.done:
+        pop bp
+        pop di
+        pop dx
+        pop bx
+        pop es
+        pop ds
+        ret
+
+; mirrors census::linear_address
+;   in:  ES:BX an address
+;   out: DX:AX = ES * 16 + BX (up to 10FFEFh)
+;   clobbers CL
+linear_address:
+        mov ax, es
+        mov cl, 4
+        rol ax, cl
+        mov dx, ax
+        and dx, 0Fh
+        and al, 0F0h
+        add ax, bx
+        adc dx, 0
+        ret
+
+; mirrors census_report::detail::write_beyond: the handlers the link of the
+; near-miss header leads to, walked as the census walks, and how that ends
+;   in:  ES:BX = the near-miss header, DS = SS = CS
+;   clobbers AX, BX, CX, DX, SI, DI, BP, ES
+put_beyond:
+        mov si, text_beyond
+        call put_text
+        push es
+        pop ds
+        call chain_link                 ; DS:BX = the header's link
+        mov [cs:walk_start], bx
+        mov [cs:walk_start+2], ds
+        push cs
+        pop ds
+        push cs
+        pop es
+        mov byte [line_beyond], 1
+        call walk_twice
+        mov si, text_beyond_prefix
+        call put_text
+        jmp put_end
+
+; mirrors census_report::detail::write_end with write_signature_end, up to
+; the near miss
+;   in:  end_kind, end_at, end_index; DS = CS
+;   out: the end line ("end: ..."), CRLF
+;   clobbers AX, BX, CX, DX, SI, DI, ES
+put_end:
+        mov si, text_end
+        call put_text
+        les bx, [end_at]
+        cmp byte [end_kind], END_LOOP
+        je .loop
+        mov ax, es
+        or ax, bx
+        jnz .signature
+        mov si, text_null_link
+        jmp put_text
+.signature:
+        call put_far
+        mov si, text_no_signature
+        call put_text
+        xor di, di
+.byte_hex:
+        mov dl, [es:bx+di+SIGNATURE_OFFSET]
+        mov ch, 2
+        call put_hex
+        mov al, ' '
+        call put_char
+        inc di
+        cmp di, SIGNATURE_LENGTH
+        jb .byte_hex
+        mov al, '"'
+        call put_char
+        xor di, di
+.byte_text:                             ; census_report::detail::printable
+        mov al, [es:bx+di+SIGNATURE_OFFSET]
+        cmp al, 20h
+        jb .unprintable
+        cmp al, 7Fh
+        jb .printable
+.unprintable:
+        mov al, '.'
+.printable:
+        call put_char
+        inc di
+        cmp di, SIGNATURE_LENGTH
+        jb .byte_text
+        mov si, text_is_not
+        call put_text
+        mov si, driver_signature
+        call put_text
+        mov si, text_quote_end
+        jmp put_text
+.loop:
+        mov si, text_links_back
+        call put_text
+        mov ax, [end_index]
+        mov dx, [end_index+2]
+        xor cx, cx
+        call put_decimal
+        mov si, text_at
+        call put_text
+        call put_far
+        mov si, text_a_loop
+        jmp put_text
+
+; mirrors census_report::detail::near_miss_at with write_near_miss
+;   in:  ES:BX = the header that ends the walk (it lacks the signature), DS = CS
+;   out: CF clear with the near-miss line written when at most three of its
+;        signature bytes differ, or the signature stands one byte early or
+;        late (in that order); CF set and nothing written otherwise
+;   clobbers AX, CX, DX, SI, DI, BP
+put_near_miss:
+        xor di, di
+        mov ah, 0
+.count:
+        mov al, [es:bx+di+SIGNATURE_OFFSET]
+        cmp al, [driver_signature+di]
+        je .same
+        inc ah
+.same:
+        inc di
+        cmp di, SIGNATURE_LENGTH
+        jb .count
+        dec ah                          ; 1 to NEAR_MISS_BYTES onto 0 and up
+        cmp ah, NEAR_MISS_BYTES
+        jae .shifted
+        mov si, text_near_miss
+        call put_text
+        mov bp, text_byte
+        xor di, di
+.differs:
+        mov dl, [es:bx+di+SIGNATURE_OFFSET]
+        cmp dl, [driver_signature+di]
+        je .next
+        mov si, bp
+        call put_text
+        lea ax, [di+SIGNATURE_OFFSET]
+        xor dx, dx
+        xor cx, cx
+        call put_decimal
+        mov si, text_is
+        call put_text
+        mov dl, [es:bx+di+SIGNATURE_OFFSET]
+        mov ch, 2
+        call put_hex
+        mov si, text_not
+        call put_text
+        mov dl, [driver_signature+di]
+        call put_hex
+        mov bp, text_next_byte
+.next:
+        inc di
+        cmp di, SIGNATURE_LENGTH
+        jb .differs
+        mov si, text_crlf
+        jmp short .written
+.shifted:
+        mov di, SIGNATURE_OFFSET-1
+        mov si, text_early
+        call signature_at
+        je .shift_found
+        mov di, SIGNATURE_OFFSET+1
+        mov si, text_late
+        call signature_at
+        je .shift_found
+        stc
+        ret
+.shift_found:
+        push si
+        mov si, text_near_miss
+        call put_text
+        pop si
+.written:
+        call put_text
+        clc
+        ret
+
+; Whether the signature stands at byte DI of the header at ES:BX.
+;   out: ZF set when it does
+;   clobbers AL, CX, DI
+signature_at:
+        push si
+        mov si, driver_signature
+        add di, bx
+        mov cx, SIGNATURE_LENGTH
+.compare:
+        mov al, [es:di]
+        inc di
+        cmp al, [si]
+        lea si, [si+1]                  ; which keeps the compare's flags
+        loope .compare
+        pop si
+        ret
+
+; mirrors census_report::walk_arena with block_holding: the arena from its
+; first block, to the trusted block whose data hold paragraph DI, or to its
+; end.  A block is trusted when it is 'M' or 'Z' and its data end at or below
+; paragraph FFFFh (an 'M' also leaves room for the block behind it); 'M'
+; goes on behind itself, the first 'Z' on at upper memory when that lies at
+; or above the Z's end and holds a block, the second 'Z' ends the walk.
+; Blocks only ever lie higher up, so the walk ends.
+;   in:  DI = the paragraph to look for, CL = 1 to look for it, 0 to walk
+;        the whole arena; DS = CS
+;   out: CF clear when found, with AX = that block's owner word; else CF
+;        set with AH = ARENA_WHOLE (the arena ended cleanly), or
+;        ARENA_NOT_A_BLOCK or ARENA_SIZE with DX = the damaged block
+;   clobbers BX, CH, DX, SI, ES
+arena_walk:
+        mov dx, [first_block]
+        mov ch, 0                       ; 1 once in upper memory
+.block:                                 ; DX = the block's paragraph
+        mov es, dx
+        mov al, [es:BLOCK_TYPE]
+        mov ah, ARENA_NOT_A_BLOCK
+        call is_block_type
+        jne .stop
+        mov si, [es:BLOCK_SIZE]
+        mov ah, ARENA_SIZE
+        mov bx, dx
+        stc
+        adc bx, si                      ; BX = the block behind it, mod 10000h
+        jnc .trusted
+        jnz .stop                       ; past paragraph 10000h
+        cmp al, LAST_BLOCK              ; at 10000h: a 'Z' ends at the top
+        jne .stop                       ; (BX = 0), an 'M' has none behind
+.trusted:
+        test cl, cl
+        jz .behind
+        push di
+        sub di, dx                      ; the data's paragraphs from P + 1: less
+        dec di                          ; than the size only inside the block
+        cmp di, si                      ; (no trusted block passes 10000h)
+        pop di
+        jb .found
+.behind:
+        cmp al, MIDDLE_BLOCK
+        je .next
+        test ch, ch
+        jnz .whole                      ; the second 'Z'
+        test bx, bx
+        jz .whole                       ; the first 'Z' ends at the top
+        mov ch, 1
+        mov ax, [upper_block]
+        cmp ax, NO_UPPER_MEMORY
+        je .whole
+        cmp ax, bx
+        jb .whole
+        mov bx, ax
+        mov es, ax
+        mov al, [es:BLOCK_TYPE]
+        call is_block_type
+        jne .whole
+.next:
+        mov dx, bx
+        jmp short .block
+.found:
+        mov ax, [es:BLOCK_OWNER]
+        clc
+        ret
+.whole:
+        mov ah, ARENA_WHOLE
+.stop:
+        stc
+        ret
+
+; Whether AL is a memory block's type.
+;   out: ZF set when it is 'M' or 'Z'
+is_block_type:
+        cmp al, MIDDLE_BLOCK
+        je .done
+        cmp al, LAST_BLOCK
+.done:
+        ret
+
+; mirrors census_report::owner_of with owner_name
+;   in:  DX:AX = the linear address of a handler's header, DS = CS
+;   out: its owner's name written
+;   clobbers AX, BX, CX, DX, SI, DI, ES
+put_owner:
+        cmp dx, 10h
+        jae .no_owner                   ; at 1 MiB and up: in no block
+        mov cl, 4
+        shr ax, cl
+        ror dx, cl
+        or ax, dx
+        xchg di, ax                     ; DI = the header's paragraph
+        mov cl, 1
+        call arena_walk
+        jnc .owner
+.no_owner:
+        mov si, text_no_owner
+        jmp short .put
+.owner:
+        mov si, text_free
+        cmp ax, FREE_OWNER
+        je .put
+        mov si, text_dos
+        cmp ax, DOS_OWNER
+        je .put
+        ; census_report::detail::name_from_own_block: the name in the
+        ; owner's own block, the one at owner - 1 that owns itself
+        mov dx, ax
+        dec ax
+        mov es, ax
+        mov al, [es:BLOCK_TYPE]
+        call is_block_type
+        jne .program_segment
+        cmp [es:BLOCK_OWNER], dx
+        jne .program_segment
+        mov si, BLOCK_NAME
+        mov ah, 0
+        call take_name
+        jnc .named
+.program_segment:                       ; a PSP: the program's path
+        mov es, dx
+        cmp word [es:0], PSP_SIGNATURE
+        jne .unknown
+        mov ax, [es:PSP_ENVIRONMENT_SEGMENT]
+        test ax, ax
+        jz .unknown
+        mov es, ax
+        call path_name
+        jnc .named
+.unknown:
+        mov si, text_unknown
+        jmp short .put
+.named:
+        mov si, owner_text
+.put:
+        jmp put_text
+
+; mirrors census_report::detail::name_from_program_path
+;   in:  ES = an environment block's segment, DS = CS
+;   out: CF clear with owner_text = the name of the program path that DOS
+;        puts behind the strings (their ending NUL, then a word), without
+;        its folder and extension; CF set when there is none
+;   clobbers AX, CX, DX, SI, DI
+path_name:
+        xor si, si
+        mov ah, 0                       ; the byte before, 0 before the first
+.strings:
+        mov al, [es:si]
+        or ah, al
+        jz .strings_end
+        mov ah, al
+        inc si
+        cmp si, ENVIRONMENT_LIMIT
+        jb .strings
+        stc
+        ret
+.strings_end:
+        add si, 3
+        mov dx, si                      ; where the name begins: past the last
+        mov cx, PROGRAM_PATH_LIMIT      ; "\" or ":"
+.path:
+        mov al, [es:si]
+        test al, al
+        jz .path_end
+        inc si
+        cmp al, '\'
+        je .folder
+        cmp al, ':'
+        jne .path_next
+.folder:
+        mov dx, si
+.path_next:
+        loop .path
+        stc
+        ret
+.path_end:
+        mov si, dx
+        mov ah, '.'
+        call take_name
+        jc .done
+        mov al, [es:si]                 ; a ninth byte: not a name
+        test al, al
+        jz .done                        ; CF clear
+        cmp al, '.'
+        je .done
+        stc
+.done:
+        ret
+
+; A name from ES:SI into owner_text: up to BLOCK_NAME_LENGTH bytes before a
+; NUL or the byte AH, each 21h..7Eh
+;   out: CF clear when it is 1 to 8 such bytes, SI at the byte after them;
+;        CF set when a byte is not a name's or there is none
+;   clobbers AL, DI
+take_name:
+        mov di, owner_text
+.byte:
+        mov al, [es:si]
+        test al, al
+        jz .end
+        cmp al, ah
+        je .end
+        cmp di, owner_text + BLOCK_NAME_LENGTH
+        je .end
+        cmp al, 21h
+        jb .not_a_name
+        cmp al, 7Eh
+        ja .not_a_name
+        mov [di], al
+        inc di
+        inc si
+        jmp short .byte
+.end:
+        mov byte [di], 0
+        cmp di, owner_text + 1          ; CF: no byte
+        ret
+.not_a_name:
+        stc
+        ret
+
+; --- Output: a buffer in the program's segment, written to handle 1 when
+; full and at the end --------------------------------------------------------
+
+; mirrors census_report::address_text: SSSS:OOOO of ES:BX
+;   clobbers AX, CX, DX
+put_far:
+        mov dx, es
+        mov ch, 4
+        call put_hex
+        mov al, ':'
+        call put_char
+        mov dx, bx
+        jmp short put_hex
+
+; DX in hexadecimal without leading zeros, as printf's "%X"
+;   clobbers AX, CX
+put_hex_number:
+        mov ax, dx
+        mov ch, 0
+        mov cl, 4
+.digit:
+        inc ch
+        shr ax, cl
+        jnz .digit
+        ; and on into put_hex
+
+; The low CH (1 to 4) hexadecimal digits of DX, upper case, as printf's
+; "%0*X"
+;   clobbers AX, CL; preserves DX
+put_hex:
+        mov cl, 4
+        mov ah, 4                       ; the digits left of DX's four
+.nibble:
+        rol dx, cl
+        cmp ah, ch
+        ja .next
+        mov al, dl
+        and al, 0Fh
+        cmp al, 10
+        sbb al, 69h
+        das
+        call put_char
+.next:
+        dec ah
+        jnz .nibble
+        ret
+
+; DX:AX in decimal, after spaces up to a width of CX, as printf's "%*lu"
+;   clobbers AX, CX, DX
+put_decimal:
+        push bx
+        push si
+        push di
+        mov bx, 10
+        xor si, si                      ; the digits pushed
+.divide:
+        mov di, ax
+        mov ax, dx
+        xor dx, dx
+        div bx
+        xchg ax, di                     ; DI = the high word's quotient
+        div bx                          ; DX = the digit
+        push dx
+        inc si
+        mov dx, di
+        or di, ax
+        jnz .divide
+.pad:
+        cmp cx, si
+        jbe .digits
+        mov al, ' '
+        call put_char
+        dec cx
+        jmp short .pad
+.digits:
+        pop ax
+        add al, '0'
+        call put_char
+        dec si
+        jnz .digits
+        pop di
+        pop si
+        pop bx
+        ret
+
+; The NUL-terminated text at SI, as fputs
+;   clobbers AL, SI
+put_text:
+        lodsb
+        test al, al
+        jz .done
+        call put_char
+        jmp short put_text
+.done:
+        ret
+
+; AL into the buffer, as fputc
+;   preserves everything
+put_char:
+        push di
+        mov di, [out_pos]
+        mov [di], al
+        inc di
+        cmp di, out_buffer + OUT_BUFFER_SIZE
+        jne .kept
+        call flush
+.kept:
+        mov [out_pos], di
+        pop di
+        ret
+
+; Writes the buffer up to DI to handle 1, as fflush, or ends the program
+; when it cannot
+;   out: DI = out_buffer; preserves the rest
+flush:
+        push ax
+        push bx
+        push cx
+        push dx
+        mov dx, out_buffer
+        mov cx, di
+        sub cx, dx
+        jz .written                     ; no write of 0 bytes: it would truncate
+        mov bx, STANDARD_OUTPUT
+        call write_bytes
+        jc write_failed
+.written:
+        mov di, out_buffer
+        pop dx
+        pop cx
+        pop bx
+        pop ax
+        ret
+
+; mirrors census-report's failed write: one line on handle 2, status 1
+write_failed:
+        push cs
+        pop ds
+        mov si, text_write_failed
+        mov bx, STANDARD_ERROR
+        call write_text
+        mov al, NOT_WRITTEN
+        jmp exit
+
+; The NUL-terminated text at SI to handle BX, in one write
+;   out: CF set when DOS wrote fewer bytes or failed
+;   clobbers AX, CX, DX, SI
+write_text:
+        mov dx, si
+.length:
+        lodsb
+        test al, al
+        jnz .length
+        mov cx, si
+        sub cx, dx
+        dec cx
+        ; and on into write_bytes
+
+; CX bytes at DX to handle BX, in one write (INT 21h function 40h)
+;   out: CF set when DOS wrote fewer bytes or failed
+;   clobbers AX
+write_bytes:
+        mov ah, DOS_WRITE
+        int 21h
+        jc .done
+        cmp ax, cx                      ; CF: fewer bytes than asked
+.done:
+        ret
+
+; The reading of a value, the census's own (vector.inc), called here for
+; the command tail and for the value of "KVR DS".
+
+; mirrors census::parse_vector_value
+;   in:  DS:SI the value text, DX = TEXT_SEGMENT_END (or the text ends at a
+;        NUL), CH = 0
+;   out: CF set when the text holds a number, BX = its low 16 bits
+;   clobbers AX, CX, DX, SI, DI, BP
+parse_vector_value:
+        call skip_white_space
+        ; and on into read_vector_number
+
+; mirrors census::parse_vector_value after the white space
+;   in:  DS:SI the character after the white space, AL = it, DX and CH as
+;        for parse_vector_value
+;   out: as parse_vector_value's
+read_vector_number:
+        READ_VECTOR_NUMBER
+        ret
+
+; mirrors the white space census::parse_vector_value skips
+;   in:  DS:SI a text, DX the offset at which it ends
+;   out: SI at its first other character, AL = that (0 at the end)
+;   preserves everything else
+skip_white_space:
+        SKIP_WHITE_SPACE
+        ret
+
+        TEXT_CURSOR
+
+        VECTOR_ENTRY_NAME
+        DRIVER_SIGNATURE
+        db 0                            ; ends it as a text too
+
+text_usage:
+        db "usage: KVRLIST [HEX]", 13, 10
+        db "Lists the handlers the census counts on service vector HEX (else the", 13, 10
+        db "one KVR DS names, else 66), the program owning each, and the total.", 13, 10, 0
+text_no_number:
+        db "KVRLIST: the operand holds no hexadecimal number", 13, 10, 0
+text_unknown_switch:
+        db "KVRLIST: unknown switch", 13, 10, 0
+text_write_failed:
+        db "KVRLIST: cannot write the listing", 13, 10, 0
+text_vector:            db "vector ", 0
+text_entry:             db "h: entry ", 0
+text_holds:             db " holds ", 0
+text_columns:
+        db 13, 10, "      #  handler    linear  units  total  owner", 13, 10, 0
+text_no_total:          db "      -"
+text_gap:               db "  ", 0
+text_end:               db "end: ", 0
+text_beyond_prefix:     db "beyond ", 0
+text_null_link:         db "a null link, 0000:0000, ends the chain", 13, 10, 0
+text_no_signature:      db " does not carry the signature: ", 0
+text_is_not:            db '" is not "', 0
+text_quote_end:         db '"'
+text_crlf:              db 13, 10, 0
+text_links_back:        db "the last handler links back to handler ", 0
+text_at:                db " at ", 0
+text_a_loop:            db " (a loop)", 13, 10, 0
+text_near_miss:         db "near miss: ", 0
+text_next_byte:         db "; "
+text_byte:              db "byte ", 0
+text_is:                db " is ", 0
+text_not:               db ", not ", 0
+text_early:             db "the signature stands at byte 13, one byte early", 13, 10, 0
+text_late:              db "the signature stands at byte 15, one byte late", 13, 10, 0
+text_beyond:            db "beyond it, not counted:", 13, 10, 0
+text_arena_damaged:     db "arena: damaged at ", 0
+text_no_arena:          db "arena: none found", 13, 10, 0
+text_not_a_block:       db "h (not an M or Z block)", 13, 10, 0
+text_size_past:         db "h (its size runs past FFFFh)", 13, 10, 0
+text_total:             db "total ", 0
+text_status:            db ", exit status ", 0
+text_free:              db "free", 0
+text_dos:               db "DOS", 0
+text_unknown:           db "?", 0
+text_no_owner:          db "-", 0
+
+        section .bss
+out_pos:        resw 1                  ; the buffer's next free byte
+first_block:    resw 1                  ; the arena's first block
+upper_block:    resw 1                  ; upper memory's first block
+vector_number:  resw 1
+walk_start:     resd 1                  ; where walk_twice begins
+listing:        resb 1                  ; the handlers counted now are listed
+walk_lists:     resb 1                  ; this walk lists (its second round)
+line_beyond:    resb 1                  ; the handler lines show no total
+end_kind:       resb 1
+end_at:         resd 1
+end_index:      resd 1
+total:          resw 1
+main_total:     resw 1
+position:       resd 1
+line_units:     resb 1                  ; the handler line's unit count
+line_linear:    resd 1                  ; and its header's linear address
+owner_text:     resb BLOCK_NAME_LENGTH + 1
+out_buffer:     resb OUT_BUFFER_SIZE
