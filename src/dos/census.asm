@@ -1,7 +1,9 @@
 ; CENSUS.COM: the census as a DOS program for the 8086 and every later CPU,
 ; in real or V86 mode.  It behaves exactly as census::run_census over the
 ; DOS environment block (platform::EnvironmentBlock) and real-mode memory;
-; each routine names the C++ function it mirrors.
+; each routine names the C++ function it mirrors.  The routines it shares
+; with KVRLIST.COM come from vector.inc and chain.inc, laid down here one
+; running on into the next.
 ;
 ; What the program relies on and keeps to:
 ;   - at entry only CS = DS = ES = SS = the PSP's segment and SP near the

@@ -221,9 +221,16 @@ vector_chosen:
         call arena_walk
         mov si, text_not_a_block
         cmp ah, ARENA_NOT_A_BLOCK
-        je .damaged
+        je .not_a_block
         mov si, text_size_past
         jb .total
+        jmp short .damaged
+.not_a_block:                           ; a first block that is none: no
+        cmp dx, [first_block]           ; arena, as census-report finds none
+        jne .damaged                    ; behind such a list of lists
+        mov si, text_no_arena
+        call put_text
+        jmp short .total
 .damaged:
         push si
         mov si, text_arena_damaged
@@ -580,12 +587,10 @@ signature_at:
         mov cx, SIGNATURE_LENGTH
 .compare:
         mov al, [es:di]
-        cmp al, [si]
-        jne .done
         inc di
-        inc si
-        loop .compare
-.done:
+        cmp al, [si]
+        lea si, [si+1]                  ; which keeps the compare's flags
+        loope .compare
         pop si
         ret
 
@@ -710,15 +715,17 @@ put_owner:
         jnc .named
 .program_segment:                       ; a PSP: the program's path
         mov es, dx
-        mov si, text_unknown
         cmp word [es:0], PSP_SIGNATURE
-        jne .put
+        jne .unknown
         mov ax, [es:PSP_ENVIRONMENT_SEGMENT]
         test ax, ax
-        jz .put
+        jz .unknown
         mov es, ax
         call path_name
-        jc .put
+        jnc .named
+.unknown:
+        mov si, text_unknown
+        jmp short .put
 .named:
         mov si, owner_text
 .put:
@@ -1033,6 +1040,7 @@ text_early:             db "the signature stands at byte 13, one byte early", 13
 text_late:              db "the signature stands at byte 15, one byte late", 13, 10, 0
 text_beyond:            db "beyond it, not counted:", 13, 10, 0
 text_arena_damaged:     db "arena: damaged at ", 0
+text_no_arena:          db "arena: none found", 13, 10, 0
 text_not_a_block:       db "h (not an M or Z block)", 13, 10, 0
 text_size_past:         db "h (its size runs past FFFFh)", 13, 10, 0
 text_total:             db "total ", 0
