@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
   write_all(fd, machine.bytes(), 0);
   close(fd);
   write_core(core, machine.bytes());
+  sync();  // no writing back of the new files while they are measured
 
   Timing raw_time{}, core_time{};
   measure(raw, core, runs, raw_time, core_time);

@@ -76,8 +76,8 @@ inline AddressText address_text(FarPtr at) {
 struct ChainEnd {
   enum Reason : uint8_t { SIGNATURE, LOOP, NOT_IN_DUMP };
   Reason reason = SIGNATURE;
-  FarPtr address{0, 0};   // the header that ends it, the one linked back to, or the one not held
-  uint32_t index = 0;     // for a loop: that handler's position in the list
+  FarPtr address{0, 0};       // the header that ends it, the one linked back to, or the one not held
+  uint32_t index = 0;         // for a loop: that handler's position in the list
   bool vector_entry = false;  // not in the dump: the vector entry itself
   uint32_t held = 0;        // the first round's handlers before a header not held
   uint16_t held_total = 0;  // and their total
@@ -118,13 +118,15 @@ bool holds(const Memory& memory, FarPtr at, uint16_t length) {
   }
 }
 
+constexpr uint16_t FAR_PTR_LENGTH = 4;  // a link, or the vector entry
+
 template <typename Memory>
 bool holds_signature(const Memory& memory, FarPtr handler) {
   return holds(memory, census::plus(handler, census::SIGNATURE_OFFSET), census::SIGNATURE_LENGTH);
 }
 template <typename Memory>
 bool holds_link(const Memory& memory, FarPtr handler) {
-  return holds(memory, census::plus(handler, census::LINK_OFFSET), 4);
+  return holds(memory, census::plus(handler, census::LINK_OFFSET), FAR_PTR_LENGTH);
 }
 template <typename Memory>
 bool holds_signed_header(const Memory& memory, FarPtr handler) {
@@ -452,8 +454,6 @@ void write_arena(const ReportContext<Memory>& report) {
   }
 }
 
-constexpr uint16_t VECTOR_ENTRY_LENGTH = 4;
-
 template <typename Memory>
 uint16_t write_report(FILE* out, ReportFormat format, uint16_t number, const Memory& memory) {
   const ReportContext<Memory> report{out, format, memory, find_arena(memory)};
@@ -463,7 +463,7 @@ uint16_t write_report(FILE* out, ReportFormat format, uint16_t number, const Mem
 
   ChainEnd end;
   FarPtr first_handler{0, 0};
-  if (holds(memory, entry, VECTOR_ENTRY_LENGTH)) {
+  if (holds(memory, entry, FAR_PTR_LENGTH)) {
     first_handler = memory.read_far_ptr(entry);
     end = find_end(memory, first_handler);
   } else {

@@ -2,7 +2,8 @@
 # The dumps a QEMU user takes of one machine, read by both host programs.
 # A PC boots the tests' own boot sector, which installs two drivers (200 and
 # 100 units) on INT 66h; its monitor then saves the memory with pmemsave,
-# with dump-guest-memory (an ELF core; with a VGA card, A0000h-BFFFFh is
+# with memsave (virtual addresses, which in real mode without paging are
+# the linear ones), with dump-guest-memory (an ELF core; with a VGA card, A0000h-BFFFFh is
 # left out), with dump-guest-memory -z (kdump, refused) and as a migration
 # stream (refused).  The PC runs once with its default devices (VGA) and
 # once with -nodefaults.  Every memory dump, and gzip of each, gives the
@@ -42,6 +43,7 @@ take_dumps() {
     done
     grep -q K "$debug" 2>/dev/null || echo "the boot sector did not finish" >&2
     echo "pmemsave 0 0x110000 \"$work/$name.pmem\""
+    echo "memsave 0 0x110000 \"$work/$name.mem\""
     echo "dump-guest-memory \"$work/$name.elf\""
     echo "dump-guest-memory -z \"$work/$name.kdump\""
     echo "migrate \"exec:cat > $work/$name.migration\""
@@ -77,7 +79,7 @@ grep -q '^      1  4D3C:0200  04D5C0    100    300' <<<"$expected_text" || fail 
 grep -q '^total 300, exit status 44$' <<<"$expected_text" || fail "the total is not 300"
 
 for name in vga bare; do
-  for kind in pmem elf; do
+  for kind in pmem mem elf; do
     dump=$work/$name.$kind
     gzip -c "$dump" >"$dump.gz"
     for image in "$dump" "$dump.gz"; do

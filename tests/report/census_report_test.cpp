@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "census/driver_chain.h"
+#include "tests/support/json_check.h"
 #include "tests/support/process.h"
 #include "tools/image/image_builder.h"
 
@@ -18,6 +19,7 @@ using census::FarPtr;
 using census::make_far_ptr;
 using census_image::AddressSpace;
 using census_image::ImageBuilder;
+using census_test::JsonCheck;
 using census_test::Outcome;
 
 const FarPtr A = make_far_ptr(0x1A2B, 0x0100);
@@ -169,6 +171,8 @@ TEST_F(CensusReport, ReportsEachImageInTurn) {
   EXPECT_EQ(json.out.rfind(first_json, 0), 0u) << json.out;
   EXPECT_EQ(json.out.find(second_json), newline + 1) << json.out;
   EXPECT_EQ(json.out.find('\n', newline + 1), json.out.size() - 1) << json.out;
+  EXPECT_TRUE(JsonCheck::valid(json.out.substr(0, newline))) << json.out;
+  EXPECT_TRUE(JsonCheck::valid(json.out.substr(newline + 1))) << json.out;
   EXPECT_EQ(json.err, "census-report: memory image " + missing + ": No such file or directory\n");
 
   const Outcome none_read = report({missing, missing});
@@ -189,6 +193,17 @@ TEST_F(CensusReport, ImageNamesStayOneLineAndValidJson) {
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.out.rfind("{\"image\": \"" + dir_ + "/q\\\"b\\\\s\\ne\\u00FF\xC3\xA9\x7F\\u0001.img\", \"format\": \"raw\", ", 0), 0u)
       << json.out;
+  EXPECT_TRUE(JsonCheck::valid(json.out)) << json.out;
+}
+
+// The check the JSON above passes is no formality.
+TEST(JsonCheck, RejectsWhatIsNotJson) {
+  EXPECT_TRUE(JsonCheck::valid(R"({"a": [1, -2.5e3, true, null, "\u00FF\n"], "b": {}})"));
+  EXPECT_TRUE(JsonCheck::valid("\"\xC3\xA9\xF0\x9F\x98\x80\""));
+  for (const char* text : {"", "{", "{\"a\" 1}", "[1,]", "\"\xFF\"", "\"\xC3\"", "\"\xED\xA0\x80\"", "\"\x01\"",
+                           "\"\\x41\"", "01", "{} {}", "nul"}) {
+    EXPECT_FALSE(JsonCheck::valid(text)) << text;
+  }
 }
 
 // `-` is standard input, as given to the program.
@@ -298,6 +313,7 @@ TEST_F(CensusReport, AgreesWithTheCensusOnManyImages) {
     const Outcome json = report({"--json", "--vector", hex, image});
     const Outcome text = report({image}, {std::string("KVR DS=") + hex});
     ASSERT_EQ(json.status, 0) << where << ": " << json.err;
+    EXPECT_TRUE(JsonCheck::valid(json.out)) << where << ": " << json.out;
     const JsonSummary summary = summary_of(json.out);
     ASSERT_TRUE(summary.parsed) << where << ": " << json.out;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "census/driver_chain.h"
+#include "tests/support/json_check.h"
 #include "tools/image/byte_reads.h"
 #include "tools/image/image_builder.h"
 
@@ -152,6 +153,7 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
     ImageBuilder image(0x110000);
     c.build(image);
     EXPECT_EQ(report_of(image, ReportFormat::JSON, c.number), c.json + "\n") << c.name;
+    EXPECT_TRUE(census_test::JsonCheck::valid(c.json)) << c.name;
   }
 }
 
@@ -311,20 +313,26 @@ TEST(ChainReport, TextSaysHowTheWalkEnded) {
 }
 
 // An address space whose image lacks the linear addresses of `holes`
-// (first, last), as a dump with holes reads.
+// (first, last; ascending, apart), as a dump with holes reads.
 class HoledSpace {
  public:
   HoledSpace(const ImageBuilder& image, const std::vector<std::pair<uint32_t, uint32_t>>& holes)
-      : space_(platform::RealModeMemory::ADDRESS_SPACE), held_(platform::RealModeMemory::ADDRESS_SPACE, 1) {
+      : space_(platform::RealModeMemory::ADDRESS_SPACE) {
     platform::lay_out_address_space(image.bytes().data(), image.bytes().size(), space_.data());
+    uint32_t held_from = 0;
     for (const auto& hole : holes) {
-      for (uint32_t linear = hole.first; linear <= hole.second; ++linear) held_[linear] = 0;
+      if (hole.first > held_from) held_.push_back(platform::LinearRange{held_from, hole.first - 1});
+      held_from = hole.second + 1;
     }
+    held_.push_back(platform::LinearRange{held_from, platform::RealModeMemory::ADDRESS_SPACE - 1});
   }
-  platform::RealModeMemory memory() const { return platform::RealModeMemory(space_.data(), held_.data(), &record_); }
+  platform::RealModeMemory memory() const {
+    return platform::RealModeMemory(space_.data(), held_.data(), held_.size(), &record_);
+  }
 
  private:
-  std::vector<uint8_t> space_, held_;
+  std::vector<uint8_t> space_;
+  std::vector<platform::LinearRange> held_;
   mutable platform::HoleRecord record_;
 };
 
@@ -397,6 +405,7 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
     const std::string text = report_of(space.memory(), ReportFormat::TEXT);
     EXPECT_EQ(text, "vector 66h: entry 0000:0198 holds " + c.text) << c.name;
     const std::string json = report_of(space.memory(), ReportFormat::JSON);
+    EXPECT_TRUE(census_test::JsonCheck::valid(json)) << c.name << ": " << json;
     ASSERT_GE(json.size(), c.json_end.size() + 1) << c.name;
     EXPECT_EQ(json.substr(json.size() - c.json_end.size() - 1), c.json_end + "\n") << c.name << ": " << json;
   }

@@ -1,5 +1,5 @@
 // The format reading: which kind of dump the bytes are, and the address
-// space and held map made of them.
+// space and the runs of it that they hold.
 #include <inttypes.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -27,7 +27,7 @@ constexpr uint64_t GZIP_CHECKED_WITHIN = 1 << 20;
 // Where one reading puts what it finds.
 struct Target {
   uint8_t* space;
-  uint8_t* held;
+  std::vector<LinearRange>* held;
   char* problem;
   size_t problem_size;
   char* format;
@@ -90,6 +90,15 @@ struct ElfLayout {
 };
 constexpr ElfLayout ELF32{"ELF32 core", 4, 52, 32, 28, 32, 42, 44, 4, 12, 16, 20, 28};
 constexpr ElfLayout ELF64{"ELF64 core", 8, 64, 56, 32, 40, 54, 56, 8, 24, 32, 40, 44};
+
+// Adds first..last to the held runs, behind all of them.
+void add_run(std::vector<LinearRange>& held, uint32_t first, uint32_t last) {
+  if (!held.empty() && held.back().last + 1 == first) {
+    held.back().last = last;
+  } else {
+    held.push_back(LinearRange{first, last});
+  }
+}
 
 // A run of file bytes that lands in the address space.
 struct Piece {
@@ -237,6 +246,7 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
     covered.push_back(Covered{first, end, segment});
     const uint32_t from_file = filesz < end - first ? static_cast<uint32_t>(filesz) : end - first;
     if (from_file > 0) pieces.push_back(Piece{offset, first, from_file, segment});
+    memset(target.space + first + from_file, 0, end - first - from_file);  // past p_filesz: zeros
   }
   if (!any_load) {
     return outcome(target, ImageLoad::UNREADABLE, "an ELF core without PT_LOAD segments, so without memory");
@@ -267,14 +277,25 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
                      piece.file_offset + static_cast<uint64_t>(got));
     }
   }
-  for (const Covered& run : covered) memset(target.held + run.first, 1, run.end - run.first);
+  std::vector<LinearRange>& held = *target.held;
+  for (const Covered& run : covered) add_run(held, run.first, run.end - 1);
 
   // A dump of the first 1 MiB only answers above it as the address lines do.
-  if (memchr(target.held + WRAP, 1, SPACE - WRAP) == nullptr) {
+  if (held.back().last < WRAP) {
     memcpy(target.space + WRAP, target.space, SPACE - WRAP);
-    memcpy(target.held + WRAP, target.held, SPACE - WRAP);
+    const size_t below = held.size();
+    for (size_t i = 0; i < below && held[i].first < SPACE - WRAP; ++i) {
+      add_run(held, held[i].first + WRAP, std::min(held[i].last, SPACE - WRAP - 1) + WRAP);
+    }
   }
-  target.complete = memchr(target.held, 0, SPACE) == nullptr;
+  // what the dump lacks reads as 0, whatever an image before left there
+  uint32_t gap = 0;
+  for (const LinearRange& run : held) {
+    memset(target.space + gap, 0, run.first - gap);
+    gap = run.last + 1;
+  }
+  memset(target.space + gap, 0, SPACE - gap);
+  target.complete = held.size() == 1 && held[0].first == 0 && held[0].last == SPACE - 1;
   return loaded(target);
 }
 
@@ -308,7 +329,7 @@ bool starts_with(const uint8_t* head, size_t head_size, const void* magic, size_
 
 ImageLoad read_any(ImageInput& input, Target& target, bool inflated) {
   uint8_t head[64];
-  name_format(target, false, "");
+  name_format(target, false, inflated ? "gzip" : "");  // until the format is known
   const int64_t got = input.read_at(0, head, sizeof head);
   if (got < 0) return outcome(target, ImageLoad::UNREADABLE, "%s", input.problem());
   const size_t head_size = static_cast<size_t>(got);
@@ -345,7 +366,7 @@ ImageLoad read_any(ImageInput& input, Target& target, bool inflated) {
 
 ImageLoad read_memory_image(ImageInput& input, MemoryImage& image) {
   image.clear();
-  Target target{image.space_,  image.held_,          image.problem_, sizeof image.problem_,
+  Target target{image.space_,  &image.held_,          image.problem_, sizeof image.problem_,
                 image.format_, sizeof image.format_, false};
   const ImageLoad load = read_any(input, target, false);
   image.complete_ = target.complete;

@@ -4,38 +4,28 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/host/image_input.h"
 
 namespace platform {
-namespace {
-
-// Fresh pages of zeros: a hole reads as 0, and a raw image writes over all.
-uint8_t* zeroed_space() {
-  void* bytes = calloc(RealModeMemory::ADDRESS_SPACE, 1);
-  if (bytes == nullptr) abort();  // 2 MiB in all: a host without them runs nothing
-  return static_cast<uint8_t*>(bytes);
-}
-
-}  // namespace
-
-MemoryImage::MemoryImage() : space_(zeroed_space()), held_(zeroed_space()) {
+MemoryImage::MemoryImage() {
+  // Fresh pages of zeros, on a page boundary as the file's bytes are in the
+  // page cache: copying into a block a few bytes past it runs several
+  // times slower on x86 (4 KiB aliasing).
+  void* pages = mmap(nullptr, RealModeMemory::ADDRESS_SPACE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) abort();  // about 1 MiB: a host without it runs nothing
+  space_ = static_cast<uint8_t*>(pages);
   problem_[0] = '\0';
   format_[0] = '\0';
 }
 
-MemoryImage::~MemoryImage() {
-  free(space_);
-  free(held_);
-}
+MemoryImage::~MemoryImage() { munmap(space_, RealModeMemory::ADDRESS_SPACE); }
 
 void MemoryImage::clear() {
-  free(space_);
-  free(held_);
-  space_ = zeroed_space();
-  held_ = zeroed_space();
+  held_.clear();
   complete_ = false;
   holes_ = HoleRecord{};
 }

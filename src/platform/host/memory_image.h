@@ -25,6 +25,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vector>
+
 #include "platform/host/real_mode_memory.h"
 
 namespace platform {
@@ -46,8 +48,9 @@ struct ImageLoad {
 
 class ImageInput;
 
-// An address space with the map of the bytes its image holds.  Both texts of
-// an ImageLoad live here until the next load.
+// An address space with the runs of it that its image holds, made once and
+// loaded again for each image.  Both texts of an ImageLoad live here until
+// the next load.
 class MemoryImage {
  public:
   MemoryImage();
@@ -56,8 +59,11 @@ class MemoryImage {
   MemoryImage& operator=(const MemoryImage&) = delete;
 
   // The memory of the image last loaded; its reads note holes here.
+  // After a load that failed, it holds no byte.
   RealModeMemory memory() const {
-    return RealModeMemory(space_, complete_ ? nullptr : held_, &holes_);
+    static constexpr LinearRange NO_RUN{0, 0};
+    if (complete_) return RealModeMemory(space_, nullptr, 0, &holes_);
+    return RealModeMemory(space_, held_.empty() ? &NO_RUN : held_.data(), held_.size(), &holes_);
   }
 
  private:
@@ -66,7 +72,7 @@ class MemoryImage {
   void clear();
 
   uint8_t* space_;  // ADDRESS_SPACE bytes
-  uint8_t* held_;   // ADDRESS_SPACE flags, 1 where the image holds the byte
+  std::vector<LinearRange> held_;  // the runs the image holds, in order, apart
   bool complete_ = true;
   mutable HoleRecord holes_;
   char problem_[320];

@@ -11,11 +11,16 @@ void lay_out_address_space(const uint8_t* image, size_t size, uint8_t* space) {
 }
 
 LinearRange RealModeMemory::lacking_range(uint32_t linear) const {
-  LinearRange range{linear, linear};
-  if (held_ == nullptr) return range;
-  while (range.first > 0 && held_[range.first - 1] == 0) --range.first;
-  while (range.last + 1 < ADDRESS_SPACE && held_[range.last + 1] == 0) ++range.last;
-  return range;
+  LinearRange lacking{0, ADDRESS_SPACE - 1};
+  if (held_ == nullptr) return LinearRange{linear, linear};
+  for (const LinearRange* run = held_; run < held_end_; ++run) {
+    if (run->last < linear) lacking.first = run->last + 1;
+    if (run->first > linear) {
+      lacking.last = run->first - 1;
+      break;
+    }
+  }
+  return lacking;
 }
 
 }  // namespace platform

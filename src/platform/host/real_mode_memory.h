@@ -46,15 +46,17 @@ class RealModeMemory {
   static constexpr uint32_t IMAGE_MINIMUM = 0x100000;  // the shortest raw image read
 
   // `space` holds ADDRESS_SPACE bytes and outlives the view.  `held`, when
-  // given, holds one byte per address, 0 where the image lacks that byte,
-  // and the view notes its first read of such a byte in `*holes`; without
-  // it every byte is held.  Copies of a view note into the same record.
-  explicit RealModeMemory(const uint8_t* space, const uint8_t* held = nullptr, HoleRecord* holes = nullptr)
-      : space_(space), held_(held), holes_(holes) {}
+  // given, lists the `held_count` runs of addresses the image holds, in
+  // ascending order, apart from one another; a byte outside them reads as 0,
+  // and the view notes its first read of such a byte in `*holes`.  Without
+  // the list every byte is held.  Copies of a view note into one record.
+  explicit RealModeMemory(const uint8_t* space, const LinearRange* held = nullptr, size_t held_count = 0,
+                          HoleRecord* holes = nullptr)
+      : space_(space), held_(held), held_end_(held + held_count), holes_(holes) {}
 
   uint8_t read_byte(FarPtr at) const {
     const uint32_t linear = census::linear_address(at);
-    if (held_ != nullptr && held_[linear] == 0) {
+    if (held_ != nullptr && run_holding(linear) == nullptr) {
       note_hole(linear);
       return 0;
     }
@@ -63,7 +65,8 @@ class RealModeMemory {
 
   uint16_t read_word(FarPtr at) const {
     if (const uint8_t* bytes = contiguous(at, 2)) return census::word_from_bytes(bytes);
-    return static_cast<uint16_t>(read_byte(at) | read_byte(census::plus(at, 1)) << 8);
+    const uint8_t low = read_byte(at);  // first, so that a hole is noted where the read begins
+    return static_cast<uint16_t>(low | read_byte(census::plus(at, 1)) << 8);
   }
 
   FarPtr read_far_ptr(FarPtr at) const {
@@ -85,18 +88,18 @@ class RealModeMemory {
   const uint8_t* contiguous(FarPtr at, uint16_t length) const {
     if (at.offset > 0x10000u - length) return nullptr;
     const uint32_t linear = census::linear_address(at);
-    if (held_ != nullptr && memchr(held_ + linear, 0, length) != nullptr) return nullptr;
+    if (held_ != nullptr && !holds_linear(linear, length)) return nullptr;
     return space_ + linear;
   }
 
   // Every byte of at .. at+length-1 (the offset wrapping in its segment) is
   // held by the image.  Notes nothing.
   bool holds(FarPtr at, uint16_t length) const {
-    if (held_ == nullptr) return true;
-    for (uint16_t i = 0; i < length; ++i) {
-      if (held_[census::linear_address(census::plus(at, i))] == 0) return false;
-    }
-    return true;
+    if (held_ == nullptr || length == 0) return true;
+    const uint32_t in_segment = 0x10000u - at.offset;
+    if (length <= in_segment) return holds_linear(census::linear_address(at), length);
+    return holds_linear(census::linear_address(at), in_segment) &&
+           holds_linear(census::linear_address(census::make_far_ptr(at.segment, 0)), length - in_segment);
   }
 
   // A read so far touched a byte that the image does not hold.
@@ -113,8 +116,30 @@ class RealModeMemory {
     if (holes_ != nullptr && !holes_->read) *holes_ = HoleRecord{true, linear};
   }
 
+  // The held run that `linear` lies in, or nullptr.  Dumps hold a handful
+  // of runs; a search by halves keeps one of many thousands cheap too.
+  const LinearRange* run_holding(uint32_t linear) const {
+    const LinearRange* low = held_;
+    const LinearRange* high = held_end_;
+    while (low < high) {
+      const LinearRange* middle = low + (high - low) / 2;
+      if (middle->last < linear) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low < held_end_ && low->first <= linear ? low : nullptr;
+  }
+
+  bool holds_linear(uint32_t linear, uint32_t length) const {
+    const LinearRange* run = run_holding(linear);
+    return run != nullptr && linear + (length - 1) <= run->last;
+  }
+
   const uint8_t* space_;
-  const uint8_t* held_;
+  const LinearRange* held_;
+  const LinearRange* held_end_;
   HoleRecord* holes_;
 };
 

@@ -140,7 +140,7 @@ TEST_F(ImageSource, ADashReadsTheStandardInputAsGiven) {
     const std::vector<std::string> arguments = census ? std::vector<std::string>{} : std::vector<std::string>{"-"};
     const std::vector<std::string> environment = {census ? "KVR_MEMORY_IMAGE=-" : "PATH=/bin"};
     int ends[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);  // the child gets only its copy on 0
     std::thread writer([this, ends] {
       size_t done = 0;
       while (done < bytes_.size()) {

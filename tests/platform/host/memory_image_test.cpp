@@ -117,7 +117,8 @@ void expect_machine(const platform::RealModeMemory& memory, const std::vector<ui
 
 TEST_F(MemoryImageTest, EveryFormatOfOneMachineReadsAsItsMemory) {
   const std::vector<uint8_t> bytes = machine();
-  ElfLayout elf64, elf32, reversed, xnum, vbox;
+  ElfLayout elf64, elf32, reversed, xnum, vbox, qemu;
+  qemu.machine = 3;  // QEMU's ELF64 of an i386 machine
   elf32.elf_class = 32;
   elf32.machine = 3;
   reversed.data_reversed = true;
@@ -148,6 +149,7 @@ TEST_F(MemoryImageTest, EveryFormatOfOneMachineReadsAsItsMemory) {
       {"raw", bytes, "raw", bytes},
       {"ELF64", ElfWriter(elf64).core(whole), "ELF64 core", bytes},
       {"ELF32", ElfWriter(elf32).core(whole), "ELF32 core", bytes},
+      {"ELF64 of an i386", ElfWriter(qemu).core(whole), "ELF64 core", bytes},
       {"segments out of order", ElfWriter(reversed).core(pieces), "ELF64 core", bytes},
       {"program header count in section 0", ElfWriter(xnum).core(pieces), "ELF64 core", bytes},
       {"p_memsz beyond p_filesz", ElfWriter(elf64).core(memsz_beyond), "ELF64 core", short_tail},

@@ -77,10 +77,9 @@ namespace {
 // noted; the first one stays the one noted.
 TEST(RealModeMemory, BytesTheImageLacksReadAsZeroAndAreNoted) {
   const std::vector<uint8_t> image = numbered_image(platform::RealModeMemory::ADDRESS_SPACE);
-  std::vector<uint8_t> held(image.size(), 1);
-  for (uint32_t linear = 0x12340; linear < 0x12348; ++linear) held[linear] = 0;  // 1234:0000-0007
+  const platform::LinearRange held[] = {{0, 0x1233F}, {0x12348, 0x10FFEF}};  // not 1234:0000-0007
   platform::HoleRecord holes;
-  const platform::RealModeMemory memory(image.data(), held.data(), &holes);
+  const platform::RealModeMemory memory(image.data(), held, 2, &holes);
 
   const struct {
     FarPtr at;
