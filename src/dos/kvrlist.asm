@@ -4,8 +4,10 @@
 ; chain.inc) and lists what census-report lists for the same memory, from
 ; its vector line on, with CRLF line ends: each handler the census counts
 ; with the program that owns its header, how the walk ended (with what lies
-; beyond a near miss), a damaged memory arena, and the total with the
-; census's exit status.  Each routine names the C++ function it mirrors.
+; beyond a near miss), a memory arena that is damaged (or none, when the
+; first block DOS names is none, as census-report then finds none), and the
+; total with the census's exit status.  Each routine names the C++ function
+; it mirrors.
 ;
 ;   KVRLIST [HEX]     the vector in hexadecimal, read as census-report reads
 ;                     --vector; without it "KVR DS" from the environment, as
@@ -817,7 +819,7 @@ take_name:
 ; --- Output: a buffer in the program's segment, written to handle 1 when
 ; full and at the end --------------------------------------------------------
 
-; SSSS:OOOO of ES:BX
+; mirrors census_report::address_text: SSSS:OOOO of ES:BX
 ;   clobbers AX, CX, DX
 put_far:
         mov dx, es
@@ -828,7 +830,7 @@ put_far:
         mov dx, bx
         jmp short put_hex
 
-; DX in hexadecimal, without leading zeros
+; DX in hexadecimal without leading zeros, as printf's "%X"
 ;   clobbers AX, CX
 put_hex_number:
         mov ax, dx
@@ -840,7 +842,8 @@ put_hex_number:
         jnz .digit
         ; and on into put_hex
 
-; The low CH (1 to 4) hexadecimal digits of DX, upper case
+; The low CH (1 to 4) hexadecimal digits of DX, upper case, as printf's
+; "%0*X"
 ;   clobbers AX, CL; preserves DX
 put_hex:
         mov cl, 4
@@ -860,7 +863,7 @@ put_hex:
         jnz .nibble
         ret
 
-; DX:AX in decimal, after spaces up to a width of CX
+; DX:AX in decimal, after spaces up to a width of CX, as printf's "%*lu"
 ;   clobbers AX, CX, DX
 put_decimal:
         push bx
@@ -898,7 +901,7 @@ put_decimal:
         pop bx
         ret
 
-; The NUL-terminated text at SI
+; The NUL-terminated text at SI, as fputs
 ;   clobbers AL, SI
 put_text:
         lodsb
@@ -909,7 +912,7 @@ put_text:
 .done:
         ret
 
-; AL into the buffer
+; AL into the buffer, as fputc
 ;   preserves everything
 put_char:
         push di
@@ -924,8 +927,8 @@ put_char:
         pop di
         ret
 
-; Writes the buffer up to DI to handle 1, or ends the program when it
-; cannot
+; Writes the buffer up to DI to handle 1, as fflush, or ends the program
+; when it cannot
 ;   out: DI = out_buffer; preserves the rest
 flush:
         push ax
@@ -982,18 +985,30 @@ write_bytes:
 .done:
         ret
 
-; The text, the value and the command tail, read as the census reads them.
+; The reading of a value, the census's own (vector.inc), called here for
+; the command tail and for the value of "KVR DS".
+
+; mirrors census::parse_vector_value
+;   in:  DS:SI the value text, DX = TEXT_SEGMENT_END (or the text ends at a
+;        NUL), CH = 0
+;   out: CF set when the text holds a number, BX = its low 16 bits
+;   clobbers AX, CX, DX, SI, DI, BP
 parse_vector_value:
         call skip_white_space
         ; and on into read_vector_number
 
 ; mirrors census::parse_vector_value after the white space
-;   in:  DS:SI the character after the white space, AL = it, CH = 0
-;   out: CF set when a number was read, BX = its low 16 bits
+;   in:  DS:SI the character after the white space, AL = it, DX and CH as
+;        for parse_vector_value
+;   out: as parse_vector_value's
 read_vector_number:
         READ_VECTOR_NUMBER
         ret
 
+; mirrors the white space census::parse_vector_value skips
+;   in:  DS:SI a text, DX the offset at which it ends
+;   out: SI at its first other character, AL = that (0 at the end)
+;   preserves everything else
 skip_white_space:
         SKIP_WHITE_SPACE
         ret
