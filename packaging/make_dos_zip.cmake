@@ -1,14 +1,43 @@
 # Run by CPack's External generator once it has staged the dos component:
-# zips the staged FreeDOS layout with Info-ZIP's zip.  CPack's own ZIP
-# generator writes each deflated entry's sizes after its data (a trailing
-# data descriptor), which small DOS unzippers that read the local headers
-# cannot follow; zip writes them in each header, marks the entries as made
-# under MS-DOS (-k) and leaves out the Unix extra fields (-X).  Folders come
-# before their files, each list sorted, so the zip is the same every time.
+# packs the sources staged in SOURCE/CENSUS/ into SOURCE/CENSUS/SOURCES.ZIP
+# as CRLF text, as the FreeDOS repository keeps a package's sources, then
+# zips the staged FreeDOS layout into CENSUS.ZIP with Info-ZIP's zip.
+# CPack's own ZIP generator writes each deflated entry's sizes after its
+# data (a trailing data descriptor), which small DOS unzippers that read the
+# local headers cannot follow; zip writes them in each header, marks the
+# entries as made under MS-DOS (-k) and leaves out the Unix extra fields
+# (-X).  Folders come before their files, each list sorted, so the zip is
+# the same every time.
 find_program(CENSUS_ZIP zip REQUIRED)
 set(staged "${CPACK_TEMPORARY_DIRECTORY}")
-set(zip_file "${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.zip")
+set(zip_file "${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.ZIP")
 file(REMOVE "${zip_file}")
+
+# Runs zip with the DOS package's flags in `folder`: best compression, each
+# entry marked as made under MS-DOS, no Unix extra fields.
+function(census_dos_zip folder archive)
+  execute_process(COMMAND ${CENSUS_ZIP} -q -X -k -9 "${archive}" ${ARGN}
+                  WORKING_DIRECTORY "${folder}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "zip ${archive}: ${failed}")
+  endif()
+endfunction()
+
+set(sources_dir "${staged}/SOURCE/CENSUS")
+file(GLOB sources LIST_DIRECTORIES false RELATIVE "${sources_dir}" "${sources_dir}/*")
+if(NOT sources)
+  message(FATAL_ERROR "no sources staged in ${sources_dir}")
+endif()
+list(SORT sources)
+foreach(source ${sources})
+  file(READ "${sources_dir}/${source}" text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE "${sources_dir}/${source}" "${text}")
+endforeach()
+census_dos_zip("${sources_dir}" "${sources_dir}/SOURCES.ZIP" ${sources})
+list(TRANSFORM sources PREPEND "${sources_dir}/")
+file(REMOVE ${sources})
 
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${staged}" "${staged}/*")
 file(GLOB_RECURSE everything LIST_DIRECTORIES true RELATIVE "${staged}" "${staged}/*")
@@ -21,9 +50,5 @@ if(NOT files)
   message(FATAL_ERROR "nothing staged for the FreeDOS package in ${staged}")
 endif()
 
-execute_process(COMMAND ${CENSUS_ZIP} -q -X -k -9 "${zip_file}" ${folders} ${files}
-                WORKING_DIRECTORY "${staged}" RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "zip ${zip_file}: ${failed}")
-endif()
+census_dos_zip("${staged}" "${zip_file}" ${folders} ${files})
 set(CPACK_EXTERNAL_BUILT_PACKAGES "${zip_file}")

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/census/case_groups.h"
+#include "tests/census/walk_cases.h"
 #include "tools/image/byte_reads.h"
 #include "tools/image/image_builder.h"
 
@@ -19,21 +21,16 @@ using census::walk_driver_chain;
 using census_image::AddressSpace;
 using census_image::ImageBuilder;
 
-std::string text(FarPtr at) {
-  char out[16];
-  snprintf(out, sizeof out, "%04X:%04X", at.segment, at.offset);
-  return out;
-}
+std::string text(FarPtr at) { return census_cases::far_text(at); }
 
 uint16_t walk(const ImageBuilder& image, uint16_t number = 0x66) {
   return walk_driver_chain(number, AddressSpace(image.bytes()).memory());
 }
 
-const FarPtr A = make_far_ptr(0x1A2B, 0x0100);
-const FarPtr B = make_far_ptr(0x4D3C, 0x0200);
-const FarPtr C = make_far_ptr(0x2000, 0x0010);
-const FarPtr D = make_far_ptr(0x3000, 0x0000);
-const FarPtr NOWHERE = make_far_ptr(0x0C00, 0x0040);  // holds no driver
+const FarPtr A = census_cases::WALK_A;
+const FarPtr B = census_cases::WALK_B;
+const FarPtr C = census_cases::WALK_C;
+const FarPtr NOWHERE = census_cases::WALK_NOWHERE;
 
 TEST(VectorEntryAddress, MultipliesBy4InSixteenBitsAndSignExtends) {
   const std::pair<uint16_t, FarPtr> cases[] = {
@@ -49,132 +46,23 @@ TEST(VectorEntryAddress, MultipliesBy4InSixteenBitsAndSignExtends) {
   }
 }
 
-struct ChainCase {
-  const char* name;
-  std::function<void(ImageBuilder&)> build;
-  uint16_t expected;
-};
-
-void expect_totals(const std::vector<ChainCase>& cases) {
-  for (const ChainCase& c : cases) {
-    ImageBuilder image;
-    c.build(image);
-    EXPECT_EQ(walk(image), c.expected) << c.name;
-  }
-}
-
-TEST(WalkDriverChain, AddsTheUnitsOfEveryRecognisedHeader) {
-  expect_totals({
-      {"never hooked", [](ImageBuilder&) {}, 0},
-      {"vector at no driver", [](ImageBuilder& m) { m.set_vector(0x66, NOWHERE); }, 0},
-      {"one driver", [](ImageBuilder& m) { m.put_chain(0x66, {A}, {7}, NOWHERE); }, 7},
-      {"three drivers", [](ImageBuilder& m) { m.put_chain(0x66, {A, B, C}, {2, 3, 4}, NOWHERE); }, 9},
-      {"unit count 0 goes on", [](ImageBuilder& m) { m.put_chain(0x66, {A, B, C}, {2, 0, 4}, NOWHERE); }, 6},
-      {"unit count 255 is unsigned", [](ImageBuilder& m) { m.put_chain(0x66, {A}, {255}, NOWHERE); }, 255},
-      {"typical run: 300, not narrowed", [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {200, 100}, NOWHERE); }, 300},
-      {"signature followed by more text", [](ImageBuilder& m) {
-         m.put_chain(0x66, {A}, {7}, NOWHERE).put_bytes(census::plus(A, 24), "XYZ");
-       }, 7},
-      {"other vectors are not walked", [](ImageBuilder& m) {
-         m.put_chain(0x67, {A}, {7}, NOWHERE).put_chain(0x65, {B}, {9}, NOWHERE);
-       }, 0},
-  });
-}
-
-TEST(WalkDriverChain, TotalWrapsModulo65536) {
+uint16_t walk_built(const census_cases::WalkCase& c) {
   ImageBuilder image;
-  image.put_chain(0x66, census_image::packed_handlers(258), std::vector<uint8_t>(258, 255), NOWHERE);
-  EXPECT_EQ(walk(image), 65790 % 65536);
+  c.build(image);
+  return walk(image, c.vector);
 }
 
-// Only an exact signature is recognised; the first header without one ends
-// the walk, even with recognised drivers behind it.
-TEST(WalkDriverChain, StopsAtTheFirstSpoiledSignature) {
-  const std::string spoiled[] = {
-      "KVR DRIVEr", "kVR DRIVER", "KVR DRIVEX", "KVR_DRIVER", "KVRDRIVER ",
-      std::string("KVR\0DRIVER", 10), std::string("KVR DRIVE\0", 10), std::string(10, '\0'),
-  };
-  for (const std::string& signature : spoiled) {
-    ImageBuilder image;
-    image.put_chain(0x66, {A, B, C}, {2, 3, 4}, NOWHERE).put_header(B, 3, C, signature);
-    EXPECT_EQ(walk(image), 2) << "signature " << std::string(signature.c_str());
+class WalkDriverChainCases : public testing::TestWithParam<std::string> {};
+
+TEST_P(WalkDriverChainCases, GivesTheTotal) {
+  for (const census_cases::WalkCase& c : census_cases::walk_cases(GetParam())) {
+    EXPECT_EQ(walk_built(c), c.total) << c.name;
   }
 }
 
-TEST(WalkDriverChain, FollowsAnyLinkWhileSignaturesHold) {
-  expect_totals({
-      // A link to 0000:0000 leads to the vector table's own bytes, which
-      // here happen to read as a header.
-      {"link 0000:0000 is tested like any handler", [](ImageBuilder& m) {
-         m.put_chain(0x66, {A}, {5}, make_far_ptr(0, 0)).put_header(make_far_ptr(0, 0), 6, NOWHERE);
-       }, 11},
-      // The same bytes through another segment:offset are another handler:
-      // 2000:0100 links to 2010:0000, which links to itself.
-      {"aliased handler", [](ImageBuilder& m) {
-         m.put_chain(0x66, {make_far_ptr(0x2000, 0x0100)}, {3}, make_far_ptr(0x2010, 0x0000));
-       }, 6},
-  });
-}
-
-// A header at S:FFF0 reads its link at S:FFF5, its count at S:FFFD and its
-// signature from S:FFFE round to S:0007; 64 KiB further up lies something
-// else, which a walk that carried into the next segment would read.
-TEST(WalkDriverChain, FieldsWrapInsideTheHandlersSegment) {
-  const FarPtr end_of_segment = make_far_ptr(0x5000, 0xFFF0);
-  const FarPtr past_segment = make_far_ptr(0x6000, 0x0000);
-  ImageBuilder image;
-  image.put_chain(0x66, {end_of_segment, B}, {40, 2}, NOWHERE).put_bytes(past_segment, "KVR DRIVEX");
-  EXPECT_EQ(walk(image), 42);
-
-  // A link whose four bytes straddle offset FFFF: S:FFFD S:FFFE S:FFFF S:0000.
-  for (uint16_t offset : std::vector<uint16_t>{0xFFF8, 0xFFF9, 0xFFFA, 0xFFFF}) {
-    const FarPtr straddling = make_far_ptr(0x5000, offset);
-    ImageBuilder straddle;
-    straddle.put_chain(0x66, {straddling, B}, {40, 2}, NOWHERE).put_bytes(past_segment, std::string(16, '\xEE'));
-    EXPECT_EQ(walk(straddle), 42) << "handler at " << text(straddling);
-  }
-}
-
-TEST(WalkDriverChain, VectorsAboveFFFollowTheEntryArithmetic) {
-  const std::pair<uint16_t, uint16_t> cases[] = {
-      {0x100, 7},   // 0000:0400, just past the table
-      {0x2000, 7},  // FFFF:8000, linear 0x107FF0: the 1 MiB wrap
-      {0xFFFF, 7},  // FFFF:FFFC
-      {0x4066, 7},  // the entry of 0x66
-  };
-  for (const auto& c : cases) {
-    ImageBuilder image;
-    image.put_chain(c.first, {A}, {7}, NOWHERE);
-    EXPECT_EQ(walk(image, c.first), c.second) << "vector 0x" << std::hex << c.first;
-  }
-}
-
-// Chains whose recognised headers link back count each handler once.
-TEST(WalkDriverChain, LoopsEndWithEachHandlerCountedOnce) {
-  expect_totals({
-      {"A -> B -> A", [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {5, 7}, A); }, 12},
-      {"A -> A", [](ImageBuilder& m) { m.put_chain(0x66, {A}, {9}, A); }, 9},
-      {"A -> B -> C -> B", [](ImageBuilder& m) { m.put_chain(0x66, {A, B, C}, {1, 2, 4}, B); }, 7},
-      {"A -> B -> C -> D -> D", [](ImageBuilder& m) { m.put_chain(0x66, {A, B, C, D}, {1, 2, 4, 8}, D); }, 15},
-  });
-}
-
-// Every split of a chain into a lead-in and a loop, against a plain sum.
-TEST(WalkDriverChain, LoopsOfEveryShape) {
-  const size_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 100, 257};
-  for (size_t length : lengths) {
-    const std::vector<FarPtr> handlers = census_image::packed_handlers(length);
-    std::vector<uint8_t> units;
-    for (size_t i = 0; i < length; ++i) units.push_back(static_cast<uint8_t>(i * 37 + 1));
-    for (size_t loop_start = 0; loop_start < length; ++loop_start) {
-      ImageBuilder image;
-      image.put_chain(0x66, handlers, units, handlers[loop_start]);
-      uint16_t expected = 0;
-      for (uint8_t u : units) expected = static_cast<uint16_t>(expected + u);
-      ASSERT_EQ(walk(image), expected) << length << " handlers looping back to number " << loop_start;
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Groups, WalkDriverChainCases,
+                         testing::ValuesIn(census_cases::group_names(census_cases::walk_groups())),
+                         census_cases::GroupTestName());
 
 // A driver that leaves while the walk goes round a loop: from the n-th time
 // its signature's first byte is read, that byte is spoiled.

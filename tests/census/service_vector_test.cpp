@@ -11,7 +11,6 @@
 namespace {
 
 using census::CStringText;
-using census::DEFAULT_SERVICE_VECTOR;
 using census::parse_vector_value;
 using census_cases::quoted;
 using census_cases::ValueCase;
@@ -50,7 +49,6 @@ TEST(SelectServiceVector, LooksUpTheFirstExactEntry) {
   for (const census_cases::EnvironmentCase& c : census_cases::environment_cases()) {
     EXPECT_EQ(select_from(c.entries), c.expected) << c.why;
   }
-  EXPECT_EQ(DEFAULT_SERVICE_VECTOR, 0x66);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/emu8086/comparison.h"
 
 #include "census/census.h"
+#include "census/service_vector.h"
 #include "platform/environment_block.h"
 #include "tools/image/byte_reads.h"
 #include "tools/image/image_builder.h"
@@ -64,7 +65,22 @@ bool walk_reads_program_writes(const RunResult& run) {
   return watched.touched();
 }
 
+// The block being built, as the DOS lookup reads it.
+struct GivenBlock {
+  static const EnvironmentBlock* block;
+  static bool present() { return block->present; }
+  static uint8_t byte_at(uint16_t offset) { return offset < block->bytes.size() ? block->bytes[offset] : 0; }
+};
+const EnvironmentBlock* GivenBlock::block = nullptr;
+
 }  // namespace
+
+uint16_t vector_selected_by(const EnvironmentBlock& block) {
+  GivenBlock::block = &block;
+  const uint16_t number = census::select_service_vector(platform::EnvironmentBlock<GivenBlock>());
+  GivenBlock::block = nullptr;
+  return number;
+}
 
 uint8_t core_census_status(const std::vector<uint8_t>& megabyte) {
   const census_image::AddressSpace space(megabyte);

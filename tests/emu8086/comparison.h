@@ -30,6 +30,9 @@ struct Comparison {
   std::string failure;  // the fault or the mismatch; empty when they agree
 };
 
+// The vector the C++ census selects from an environment block.
+uint16_t vector_selected_by(const EnvironmentBlock& block);
+
 // The status the C++ census gives for a megabyte laid out by the machine.
 uint8_t core_census_status(const std::vector<uint8_t>& megabyte);
 

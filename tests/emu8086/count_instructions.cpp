@@ -5,7 +5,12 @@
 // so the start-up and the environment's lookup cancel out.  Every run is
 // also compared with the C++ census; a disagreement is an error.
 //
-//   count_8086 [CENSUS.COM]        (default: the build's)
+// Then the same for KVRLIST.COM, whose listing is compared with
+// census-report's: per driver listed on an acyclic chain inside the
+// DOSBox-like arena (each owner found by walking the arena from its first
+// block), and per arena block walked for one driver's owner.
+//
+//   count_8086 [CENSUS.COM [KVRLIST.COM]]        (default: the build's)
 #include <stdio.h>
 
 #include <stdexcept>
@@ -13,6 +18,8 @@
 #include <vector>
 
 #include "tests/emu8086/comparison.h"
+#include "tests/emu8086/dos_arena.h"
+#include "tests/emu8086/listing_comparison.h"
 #include "tools/image/image_builder.h"
 
 namespace {
@@ -51,6 +58,45 @@ double per_driver(const std::vector<uint8_t>& program, bool loops_back, size_t f
   return static_cast<double>(more - fewer) / static_cast<double>(to - from);
 }
 
+// KVRLIST.COM's run over `drivers` drivers of 1 unit from linear 20000h
+// (inside ALPHA's memory and the blocks behind it), behind `empty_blocks`
+// blocks of no paragraphs at the arena's start.
+uint64_t listing_instructions(const std::vector<uint8_t>& program, size_t drivers, uint32_t empty_blocks) {
+  census_image::ImageBuilder image;
+  const std::vector<census::FarPtr> handlers = census_image::packed_handlers(drivers, 0x20000);
+  image.put_chain(0x66, handlers, std::vector<uint8_t>(drivers, 1), make_far_ptr(0, 0x400));
+  emu8086::DosArena arena(emu8086::FarAddress{0x0060, 0x0026}, 0x0100, 0xFFFF);
+  for (uint32_t i = 0; i < empty_blocks; ++i) arena.then('M', emu8086::DOS_OWNER, 0);
+  const uint16_t alpha = static_cast<uint16_t>(arena.next_paragraph() + 1);
+  arena.then('M', alpha, static_cast<uint16_t>(emu8086::ENVIRONMENT_SEGMENT - 1 - alpha), "ALPHA").psp(alpha, 0);
+  emu8086::add_harness_blocks(arena, 'Z', "KVRLIST");
+  arena.write(image);
+  emu8086::MachineSetup setup;
+  setup.memory = image.bytes();
+  setup.list_of_lists = arena.list_of_lists();
+  setup.environment = emu8086::EnvironmentBlock::from_entries({"PATH=C:\\DOS", "COMSPEC=C:\\COMMAND.COM"});
+  setup.instruction_limit = 2000000000;
+  const emu8086::ListingComparison comparison = emu8086::compare_listing_with_report(program, setup, 0x66);
+  if (!comparison.failure.empty()) {
+    throw std::runtime_error("KVRLIST.COM, " + std::to_string(drivers) + " drivers behind " +
+                             std::to_string(empty_blocks) + " empty blocks: " + comparison.failure);
+  }
+  return comparison.run.instructions;
+}
+
+void count_listing(const std::string& path) {
+  const std::vector<uint8_t> program = emu8086::read_program(path);
+  const auto per = [](uint64_t fewer, uint64_t more, double count) { return static_cast<double>(more - fewer) / count; };
+  const double per_driver = per(listing_instructions(program, 100, 0), listing_instructions(program, 1100, 0), 1000);
+  const double per_block = per(listing_instructions(program, 100, 0), listing_instructions(program, 100, 1000), 100.0 * 1000);
+  const uint64_t empty = listing_instructions(program, 0, 0);
+  printf("Instructions, %s (%zu bytes) on the emulated 8086:\n", path.c_str(), program.size());
+  printf("  per driver listed, acyclic chain, 100 -> 1,100 drivers, its owner the first block: %.1f\n", per_driver);
+  printf("  per arena block walked for one driver's owner, 0 -> 1,000 blocks:                 %.1f\n", per_block);
+  printf("  a listing with no driver on the vector:                                          %llu\n",
+         static_cast<unsigned long long>(empty));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +116,8 @@ int main(int argc, char** argv) {
     printf("  looping back, worst case 8,193 -> 16,385:      %.1f  (%.2f x acyclic)\n", worst, worst / acyclic);
     printf("  a run with no driver on the vector:            %llu instructions\n",
            static_cast<unsigned long long>(empty));
+    const std::string listing_path = argc > 2 ? argv[2] : KVRLIST_COM_UNDER_TEST;
+    if (!listing_path.empty()) count_listing(listing_path);
     printf("Counting: %s.\n", emu8086::REP_COUNTING_NOTE);
   } catch (const std::exception& error) {
     fprintf(stderr, "count_8086: %s\n", error.what());

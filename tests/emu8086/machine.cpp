@@ -9,6 +9,7 @@
 #include <string.h>
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <unordered_map>
@@ -269,13 +270,16 @@ class Decoder {
 class Machine {
  public:
   Machine(const std::vector<uint8_t>& program, const MachineSetup& setup)
-      : space_(MEGABYTE), limit_(setup.instruction_limit) {
+      : space_(MEGABYTE), limit_(setup.instruction_limit), setup_(setup) {
     if (program.size() > LARGEST_PROGRAM) throw std::invalid_argument("program too large for a .COM");
     if (setup.memory.size() != MEGABYTE) throw std::invalid_argument("the memory image must be 1 MiB");
+    if (setup.command_tail.size() > LONGEST_COMMAND_TAIL) {
+      throw std::invalid_argument("a command tail holds at most 126 characters");
+    }
     std::copy(setup.memory.begin(), setup.memory.end(), space_.begin());
     Junk junk(setup.junk_seed | 1);  // xorshift needs a state that is not 0
     lay_out_environment(setup.environment, junk);
-    lay_out_program(program, setup.environment.present, junk);
+    lay_out_program(program, setup.environment.present, setup.command_tail, junk);
     open_unicorn();
     set_registers(junk);
     vector_table_.assign(space_.begin(), space_.begin() + VECTOR_TABLE_SIZE);
@@ -315,7 +319,8 @@ class Machine {
     if (block.present) std::copy(block.bytes.begin(), block.bytes.end(), segment);
   }
 
-  void lay_out_program(const std::vector<uint8_t>& program, bool environment_present, Junk& junk) {
+  void lay_out_program(const std::vector<uint8_t>& program, bool environment_present, const std::string& tail,
+                       Junk& junk) {
     uint8_t* segment = &space_[PROGRAM_AREA];
     junk.fill(segment, SEGMENT_SIZE);
     const uint16_t environment = environment_present ? ENVIRONMENT_SEGMENT : 0;
@@ -325,8 +330,9 @@ class Machine {
     segment[0x03] = static_cast<uint8_t>(TOP_OF_MEMORY >> 8);
     segment[0x2C] = static_cast<uint8_t>(environment);
     segment[0x2D] = static_cast<uint8_t>(environment >> 8);
-    segment[0x80] = 0;     // command tail: no characters
-    segment[0x81] = 0x0D;  // then the carriage return
+    segment[0x80] = static_cast<uint8_t>(tail.size());  // the command tail's length
+    std::copy(tail.begin(), tail.end(), segment + 0x81);
+    segment[0x81 + tail.size()] = 0x0D;  // then the carriage return
     std::copy(program.begin(), program.end(), segment + 0x100);
     segment[0xFFFE] = 0;  // the word DOS pushes, so that RET reaches INT 20h
     segment[0xFFFF] = 0;
@@ -452,15 +458,70 @@ class Machine {
   void interrupt(uint32_t number) {
     const Decoded& insn = decoded_at(last_cs_, last_ip_);
     const uint16_t ax = read_register(UC_X86_REG_AX);
-    if (number == 0x21 && insn.bytes.size() == 2 && insn.bytes[0] == 0xCD && (ax >> 8) == 0x4C) {
+    const bool dos_call = number == 0x21 && insn.bytes.size() == 2 && insn.bytes[0] == 0xCD;
+    if (dos_call && (ax >> 8) == 0x4C) {
       result_.exited = true;
       result_.status = static_cast<uint8_t>(ax);
       uc_emu_stop(uc_);
       return;
     }
-    char what[96];
-    snprintf(what, sizeof what, "interrupt %02Xh with AX=%04X ", number, ax);
+    if (dos_call && (ax >> 8) == 0x40) return dos_write(insn);
+    if (dos_call && (ax >> 8) == 0x52 && setup_.list_of_lists) {
+      write_register(UC_X86_REG_ES, setup_.list_of_lists->segment);
+      write_register(UC_X86_REG_BX, setup_.list_of_lists->offset);
+      return;
+    }
+    char what[160];
+    snprintf(what, sizeof what, "interrupt %02Xh with AX=%04X (%s) ", number, ax,
+             !dos_call ? "no interrupt of this machine"
+             : (ax >> 8) == 0x52 ? "function 52h is offered only with a list of lists"
+                                 : "INT 21h offers functions 40h, 4Ch and 52h only");
     fail(what + describe(last_cs_, last_ip_, insn));
+  }
+
+  void set_carry(bool carry) {
+    uint32_t flags = 0;
+    uc_reg_read(uc_, UC_X86_REG_EFLAGS, &flags);
+    flags = carry ? flags | FLAG_CARRY : flags & ~FLAG_CARRY;
+    check(uc_reg_write(uc_, UC_X86_REG_EFLAGS, &flags), "EFLAGS");
+  }
+
+  // INT 21h function 40h: CX bytes from DS:DX to handle BX.
+  void dos_write(const Decoded& insn) {
+    DosWrite call;
+    call.handle = read_register(UC_X86_REG_BX);
+    call.asked = read_register(UC_X86_REG_CX);
+    const uint16_t segment = read_register(UC_X86_REG_DS), offset = read_register(UC_X86_REG_DX);
+    const uint32_t start = (uint32_t{segment} << 4) + offset;
+    char what[160];
+    if (call.handle != STANDARD_OUTPUT && call.handle != STANDARD_ERROR) {
+      snprintf(what, sizeof what, "INT 21h function 40h on handle %u (only handles 1 and 2 are open) ", call.handle);
+      return fail(what + describe(last_cs_, last_ip_, insn));
+    }
+    if (uint32_t{offset} + call.asked > SEGMENT_SIZE) {
+      snprintf(what, sizeof what, "INT 21h function 40h with a buffer of %u bytes at %s that passes offset FFFFh ",
+               call.asked, where(segment, offset).c_str());
+      return fail(what + describe(last_cs_, last_ip_, insn));
+    }
+    if (call.asked > 0 && (start < PROGRAM_AREA || start + call.asked > PROGRAM_AREA + SEGMENT_SIZE)) {
+      snprintf(what, sizeof what, "INT 21h function 40h with a buffer of %u bytes at %s, outside the program's segment ",
+               call.asked, where(segment, offset).c_str());
+      return fail(what + describe(last_cs_, last_ip_, insn));
+    }
+    const char* bytes = reinterpret_cast<const char*>(space_.data()) + start;
+    if (call.handle == STANDARD_ERROR) {
+      result_.standard_error.append(bytes, call.asked);
+      call.written = call.asked;
+    } else if (setup_.output_error != 0) {
+      call.failed = true;
+    } else {
+      const size_t room = setup_.output_room - std::min(setup_.output_room, result_.standard_output.size());
+      call.written = static_cast<uint16_t>(std::min<size_t>(call.asked, room));
+      result_.standard_output.append(bytes, call.written);
+    }
+    write_register(UC_X86_REG_AX, call.failed ? setup_.output_error : call.written);
+    set_carry(call.failed);
+    result_.writes.push_back(call);
   }
 
   void write(uint64_t address, int size) {
@@ -476,9 +537,13 @@ class Machine {
     }
   }
 
-  static void on_code(uc_engine*, uint64_t, uint32_t, void* self) {
+  // In the code hook unicorn's IP holds the linear address (it equals the
+  // offset only in a segment that starts on 64 KiB), so the offset is taken
+  // from the address the hook is given; the other hooks see the true IP.
+  static void on_code(uc_engine*, uint64_t address, uint32_t, void* self) {
     Machine& machine = *static_cast<Machine*>(self);
-    machine.code(machine.read_register(UC_X86_REG_CS), machine.read_register(UC_X86_REG_IP));
+    const uint16_t cs = machine.read_register(UC_X86_REG_CS);
+    machine.code(cs, static_cast<uint16_t>(address - (uint64_t{cs} << 4)));
   }
   static void on_interrupt(uc_engine*, uint32_t number, void* self) { static_cast<Machine*>(self)->interrupt(number); }
   static void on_write(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* self) {
@@ -501,6 +566,7 @@ class Machine {
 
   std::vector<uint8_t> space_;
   uint64_t limit_;
+  const MachineSetup& setup_;
   uc_engine* uc_ = nullptr;
   Decoder decoder_;
   std::unordered_map<uint32_t, Decoded> cache_;

@@ -9,11 +9,17 @@
 // fills the megabyte; the harness then lays out, over it:
 //   ENVIRONMENT_SEGMENT  the environment block (64 KiB), when there is one
 //   PROGRAM_SEGMENT      the PSP (INT 20h at 0, top of memory at 2, the
-//                        environment's segment at 2Ch or 0, an empty command
+//                        environment's segment at 2Ch or 0, the command
 //                        tail at 80h) and the program at 100h
 // The rest of both segments holds junk, as DOS promises no zeroed memory.
-// Callers keep their own data (driver headers) below ENVIRONMENT_SEGMENT so
-// that the program's stack cannot reach it.
+// Callers keep their own data (driver headers) below HARNESS_AREA so that
+// the program's stack cannot reach it.  The two segments sit at the top of
+// conventional memory as DOS would place them, each in a memory block of
+// its own: the paragraph before each (ENVIRONMENT_SEGMENT - 1, PROGRAM_SEGMENT
+// - 1) is left to the caller for its memory control block, and the program's
+// block ends at TOP_OF_MEMORY, the paragraph where DOS keeps the link to
+// upper memory.  The harness writes no control block itself, so that junk
+// never forms a block the caller did not build.
 //
 // The program starts as DOS starts a .COM (CS = DS = ES = SS = the PSP's
 // segment, SP = FFFEh over a zero word, IP = 100h, IF set), but with the
@@ -21,7 +27,14 @@
 // flags, as a real parent may leave them.  It runs until INT 21h with
 // AH = 4Ch.  The run fails, and says what and where (CS:IP, bytes,
 // disassembly), on:
-//   - any other interrupt or exception, or INT 21h with another function;
+//   - any other interrupt or exception, or INT 21h with a function it does
+//     not offer; it offers only these, each checked:
+//       40h  write, on handle 1 (standard output) or 2 (standard error),
+//            from a buffer inside the program's segment that does not pass
+//            offset FFFFh; the bytes are captured, and handle 1 can be made
+//            to fill up (a full disk) or fail;
+//       4Ch  exit, with the status in AL;
+//       52h  the list of lists in ES:BX, when the caller gives one;
 //   - an instruction outside the 8086's documented opcode map (0Fh, 60h-6Fh,
 //     C0h/C1h/C8h/C9h, D6h, F1h, the FPU escapes, undefined group members,
 //     register forms of LEA/LES/LDS and of far CALL/JMP), a LOCK prefix, a
@@ -41,20 +54,31 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace emu8086 {
 
 constexpr uint32_t MEGABYTE = 0x100000;
-constexpr uint16_t ENVIRONMENT_SEGMENT = 0x8000;
-constexpr uint16_t PROGRAM_SEGMENT = 0x9000;
-constexpr uint16_t TOP_OF_MEMORY = 0xA000;
-// Linear addresses from here up to TOP_OF_MEMORY belong to the harness.
+constexpr uint16_t ENVIRONMENT_SEGMENT = 0x7FFE;
+constexpr uint16_t PROGRAM_SEGMENT = 0x8FFF;
+constexpr uint16_t TOP_OF_MEMORY = 0x9FFF;
+// Linear addresses from here up to TOP_OF_MEMORY belong to the harness
+// (but for the program's control block at PROGRAM_SEGMENT - 1).
 constexpr uint32_t HARNESS_AREA = uint32_t{ENVIRONMENT_SEGMENT} << 4;
 constexpr uint32_t PROGRAM_AREA = uint32_t{PROGRAM_SEGMENT} << 4;
 constexpr uint32_t SEGMENT_SIZE = 0x10000;
 constexpr size_t LARGEST_PROGRAM = SEGMENT_SIZE - 0x100 - 2;
+constexpr size_t LONGEST_COMMAND_TAIL = 126;  // PSP:81h up to the CR at FFh
+constexpr uint16_t STANDARD_OUTPUT = 1;
+constexpr uint16_t STANDARD_ERROR = 2;
+
+// A segment and offset as DOS hands them over in a register pair.
+struct FarAddress {
+  uint16_t segment = 0;
+  uint16_t offset = 0;
+};
 
 // The block whose segment the PSP names at 2Ch.
 struct EnvironmentBlock {
@@ -72,6 +96,25 @@ struct MachineSetup {
   EnvironmentBlock environment;
   uint64_t junk_seed = 1;  // the registers' and the free memory's junk
   uint64_t instruction_limit = 20000000;
+  // The text DOS leaves at PSP:81h (its length at 80h, a CR after it).
+  std::string command_tail;
+  // What INT 21h function 52h returns in ES:BX; without it the function
+  // fails the run.
+  std::optional<FarAddress> list_of_lists;
+  // Standard output takes this many bytes in all; a write past them writes
+  // what still fits and says so in AX with CF clear, as DOS does when the
+  // disk of a redirected output fills up.
+  size_t output_room = SIZE_MAX;
+  // Nonzero: every write to standard output fails, CF set and AX = this.
+  uint16_t output_error = 0;
+};
+
+// One call of INT 21h function 40h, as the program made it.
+struct DosWrite {
+  uint16_t handle = 0;
+  uint16_t asked = 0;    // CX
+  uint16_t written = 0;  // AX on return, when it did not fail
+  bool failed = false;   // returned with CF set
 };
 
 struct RunResult {
@@ -79,6 +122,9 @@ struct RunResult {
   uint8_t status = 0;   // AL at the exit
   uint64_t instructions = 0;
   std::string fault;    // what went wrong, and where; empty when exited
+  std::string standard_output;  // every byte handle 1 took, in order
+  std::string standard_error;   // the same for handle 2
+  std::vector<DosWrite> writes;
   // The megabyte as the program found it at its first instruction (after a
   // fault, a refused write outside the program's segment may show in it).
   std::vector<uint8_t> memory_at_start;

@@ -64,14 +64,81 @@ TEST(Machine, BuildsThePsp) {
     uint8_t without_block;
   } cases[] = {
       {0x00, 0xCD, 0xCD}, {0x01, 0x20, 0x20},  // INT 20h
-      {0x02, 0x00, 0x00}, {0x03, 0xA0, 0xA0},  // the top of memory, A000h
-      {0x2C, 0x00, 0x00}, {0x2D, 0x80, 0x00},  // the environment's segment, or 0
+      {0x02, 0xFF, 0xFF}, {0x03, 0x9F, 0x9F},  // the top of memory, 9FFFh
+      {0x2C, 0xFE, 0x00}, {0x2D, 0x7F, 0x00},  // the environment's segment, 7FFEh, or 0
       {0x80, 0x00, 0x00}, {0x81, 0x0D, 0x0D},  // an empty command tail
   };
   for (const auto& c : cases) {
     EXPECT_EQ(byte_read("psp_byte", c.offset, with_block), c.with_block) << "PSP:" << std::hex << c.offset;
     EXPECT_EQ(byte_read("psp_byte", c.offset, without_block), c.without_block) << "PSP:" << std::hex << c.offset;
   }
+}
+
+TEST(Machine, LaysOutTheCommandTail) {
+  MachineSetup setup;
+  setup.command_tail = " 67 /?";
+  const struct {
+    uint16_t offset;
+    uint8_t byte;
+  } cases[] = {{0x80, 6}, {0x81, ' '}, {0x82, '6'}, {0x86, '?'}, {0x87, 0x0D}};
+  for (const auto& c : cases) EXPECT_EQ(byte_read("psp_byte", c.offset, setup), c.byte) << "PSP:" << std::hex << c.offset;
+
+  setup.command_tail = std::string(126, 'A');
+  EXPECT_EQ(byte_read("psp_byte", 0x80, setup), 126);
+  EXPECT_EQ(byte_read("psp_byte", 0xFF, setup), 0x0D) << "the longest tail ends at PSP:FFh";
+  setup.command_tail = std::string(127, 'A');
+  EXPECT_THROW(emu8086::run_program(probe("psp_byte"), setup), std::invalid_argument);
+}
+
+TEST(Machine, CapturesWritesToStandardOutputAndError) {
+  const RunResult run = run_probe("write_handles");
+  ASSERT_TRUE(run.exited) << run.fault;
+  EXPECT_EQ(run.standard_output, "out");
+  EXPECT_EQ(run.standard_error, "err");
+  ASSERT_EQ(run.writes.size(), 2u);
+  EXPECT_EQ(run.writes[0].handle, 1);
+  EXPECT_EQ(run.writes[1].handle, 2);
+}
+
+// A full disk under redirection: DOS writes what fits, AX says how much and
+// CF stays clear; a failing handle sets CF with the error code in AX.
+TEST(Machine, StandardOutputCanFillUpOrFail) {
+  const struct {
+    const char* why;
+    size_t room;
+    uint16_t error;
+    uint8_t status;  // the probe's: the count written, or 80h + the error
+    const char* output;
+  } cases[] = {
+      {"room for all", SIZE_MAX, 0, 10, "0123456789"},
+      {"room for exactly ten", 10, 0, 10, "0123456789"},
+      {"room for four", 4, 0, 4, "0123"},
+      {"no room", 0, 0, 0, ""},
+      {"access denied", SIZE_MAX, 5, 0x85, ""},
+  };
+  for (const auto& c : cases) {
+    MachineSetup setup;
+    setup.output_room = c.room;
+    setup.output_error = c.error;
+    const RunResult run = run_probe("write_reports", setup);
+    ASSERT_TRUE(run.exited) << c.why << ": " << run.fault;
+    EXPECT_EQ(run.status, c.status) << c.why;
+    EXPECT_EQ(run.standard_output, c.output) << c.why;
+    ASSERT_EQ(run.writes.size(), 1u) << c.why;
+    EXPECT_EQ(run.writes[0].asked, 10) << c.why;
+    EXPECT_EQ(run.writes[0].failed, c.error != 0) << c.why;
+  }
+}
+
+TEST(Machine, HandsOverTheListOfLists) {
+  MachineSetup setup;
+  setup.list_of_lists = emu8086::FarAddress{0x0080, 0x0026};
+  setup.memory[0x824] = 0x6F;  // the first block's word, just before the list
+  setup.memory[0x826] = 0x11;
+  setup.memory[0x88C] = 0x9F;  // the upper-memory word at 66h
+  EXPECT_EQ(byte_read("list_of_lists", 0xFFFE, setup), 0x6F);
+  EXPECT_EQ(byte_read("list_of_lists", 0, setup), 0x11);
+  EXPECT_EQ(byte_read("list_of_lists", 0x66, setup), 0x9F);
 }
 
 TEST(Machine, LaysOutTheEnvironmentBlock) {
@@ -151,6 +218,10 @@ TEST(Machine, CatchesEveryFault) {
       {"port_io", "port I/O"},
       {"hlt", "HLT"},
       {"breakpoint", "interrupt 03h"},
+      {"write_to_handle_3", "function 40h on handle 3"},
+      {"write_from_another_segment", "a buffer of 4 bytes at 1000:0000, outside the program's segment"},
+      {"write_past_FFFF", "a buffer of 16 bytes at 8FFF:FFF8 that passes offset FFFFh"},
+      {"list_of_lists", "function 52h is offered only with a list of lists"},
       {"pop_at_FFFF", "stack word whose bytes pass offset FFFFh"},
       {"movsw_to_FFFF", "word access whose bytes pass offset FFFFh"},
       {"cmpsw_at_FFFF", "word access whose bytes pass offset FFFFh"},

@@ -7,6 +7,14 @@
 // long) a block filled to near the segment's end whose last value may run
 // up to offset FFFFh with no terminator.
 //
+// Random DOS machines for KVRLIST.COM add a random arena (dos_arena.h):
+// blocks of every owner (free, DOS, programs named in their blocks or only
+// by their environments' paths, memory of a program in a block of its own,
+// 0040h without a PSP), upper memory behind the 'Z' with the link state off
+// or linked through 'M' blocks, now and then a damaged block; headers also
+// in upper memory; the vector now and then as the command tail's operand;
+// and chains that may also end at a signature one byte early or late.
+//
 // Each machine is a function of its seed alone, so a failure is repeated
 // from the seed that its message prints.
 #ifndef CENSUS_TESTS_EMU8086_RANDOM_MACHINE_H
@@ -14,8 +22,10 @@
 
 #include <stdint.h>
 
+#include <optional>
 #include <string>
 
+#include "tests/emu8086/dos_arena.h"
 #include "tests/emu8086/machine.h"
 
 namespace emu8086 {
@@ -26,6 +36,15 @@ struct RandomMachine {
 };
 
 RandomMachine random_machine(uint64_t seed);
+
+struct RandomDosMachine {
+  MachineSetup setup;
+  uint16_t vector = 0x66;  // the one the listing is of
+  std::optional<DosArena> arena;
+  std::string description;
+};
+
+RandomDosMachine random_dos_machine(uint64_t seed);
 
 // The seed of machine `index` of a set started from `base`.
 uint64_t machine_seed(uint64_t base, uint64_t index);

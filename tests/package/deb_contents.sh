@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # The Debian package, unpacked with dpkg -x into a scratch root, has each
 # program, manual page and DOS program in place, with the files Debian
-# wants beside them; its census runs from there, over a memory image, and
-# ignores its arguments; its manual pages render without a warning.
+# wants beside them, the README and the DOS manual in its doc folder and
+# census-report's completion where bash-completion looks; its description
+# names every DOS program it carries; its census runs from there, over a
+# memory image, and ignores its arguments; its manual pages render without
+# a warning.
 #
-#   deb_contents.sh DEB SCRATCH_PARENT MAKE_IMAGE CENSUS_COM PROGRAM...
-# CENSUS_COM is the built DOS program, or "none" in a build without it.
+#   deb_contents.sh DEB SCRATCH_PARENT MAKE_IMAGE DOS_PROGRAMS PROGRAM...
+# DOS_PROGRAMS: the built DOS programs, colon-separated, or "none".
 set -euo pipefail
 deb=$1
 scratch_parent=$2
 make_image=$3
-census_com=$4
+dos_programs=()
+[ "$4" = none ] || IFS=: read -r -a dos_programs <<<"$4"
 shift 4
 programs=("$@")
 
@@ -22,8 +26,10 @@ dpkg -x "$deb" "$root"
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-expected=(usr/share/doc/census/copyright usr/share/doc/census/changelog.gz)
-[ "$census_com" = none ] || expected+=(usr/share/census/CENSUS.COM)
+expected=(usr/share/doc/census/copyright usr/share/doc/census/changelog.gz usr/share/doc/census/README.md.gz
+          usr/share/bash-completion/completions/census-report)
+[ "${#dos_programs[@]}" -eq 0 ] || expected+=(usr/share/doc/census/CENSUS.TXT.gz)
+for dos_program in "${dos_programs[@]}"; do expected+=("usr/share/census/$(basename "$dos_program")"); done
 for program in "${programs[@]}"; do
   expected+=("usr/bin/$program" "usr/share/man/man1/$program.1.gz")
 done
@@ -33,7 +39,27 @@ done
 for program in "${programs[@]}"; do
   [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program is not executable"
 done
-[ "$census_com" = none ] || cmp -s "$root/usr/share/census/CENSUS.COM" "$census_com" || fail "usr/share/census/CENSUS.COM differs from $census_com"
+description=$(dpkg-deb -f "$deb" Description)
+for dos_program in "${dos_programs[@]}"; do
+  name=$(basename "$dos_program")
+  cmp -s "$root/usr/share/census/$name" "$dos_program" || fail "usr/share/census/$name differs from $dos_program"
+  grep -qw "$name" <<<"$description" || fail "the package's description does not name $name"
+done
+shipped=$(find "$root/usr/share/census" -type f -printf '%f\n' 2>/dev/null | sort | paste -sd' ')
+wanted=$(for p in "${dos_programs[@]}"; do basename "$p"; done | sort | paste -sd' ')
+[ "$shipped" = "$wanted" ] || fail "usr/share/census holds '$shipped', not '$wanted'"
+version=$(dpkg-deb -f "$deb" Version)
+while IFS='|' read -r doc first_line; do
+  [ -f "$root/usr/share/doc/census/$doc.gz" ] || continue
+  got=$(zcat "$root/usr/share/doc/census/$doc.gz" | head -n 1)
+  [ "$got" = "$first_line" ] || fail "usr/share/doc/census/$doc.gz begins '$got', not '$first_line'"
+  gzip -t "$root/usr/share/doc/census/$doc.gz" || fail "usr/share/doc/census/$doc.gz is no gzip file"
+  text=$(zcat "$root/usr/share/doc/census/$doc.gz")
+  if grep -q $'\r' <<<"$text"; then fail "usr/share/doc/census/$doc.gz has CR line ends"; fi
+done <<TABLE
+README.md|# census
+CENSUS.TXT|CENSUS $version - count the units of the resident drivers
+TABLE
 outside=$(find "$root" -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 
@@ -57,10 +83,12 @@ TABLE
 
 # census-report, where it is packaged, tells its version and usage.
 if [ -x "$root/usr/bin/census-report" ]; then
-  version=$(dpkg-deb -f "$deb" Version)
   output=$("$root/usr/bin/census-report" --version) || fail "census-report --version fails"
   grep -qF "$version" <<<"$output" || fail "census-report --version prints '$output', not $version"
-  "$root/usr/bin/census-report" --help | grep -q 'census-report' || fail "census-report --help prints no usage"
+  # Read whole first: grep -q would stop reading, and the program's
+  # broken pipe fail the test.
+  help=$("$root/usr/bin/census-report" --help) || fail "census-report --help fails"
+  grep -q 'census-report' <<<"$help" || fail "census-report --help prints no usage"
 fi
 
 for program in "${programs[@]}"; do

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # cmake --install lays out the host install under a scratch prefix:
-# programs in bin/, manual pages in share/man/man1/, CENSUS.COM in
-# share/census/, and none of the FreeDOS package's folders.
+# programs in bin/, manual pages in share/man/man1/, the DOS programs in
+# share/census/, census-report's completion in share/bash-completion/, and
+# none of the FreeDOS package's folders.
 #
-#   install_tree.sh BUILD_DIR SCRATCH_PARENT CENSUS_COM PROGRAM...
-# CENSUS_COM is the built DOS program, or "none" in a build without it.
+#   install_tree.sh BUILD_DIR SCRATCH_PARENT DOS_PROGRAMS PROGRAM...
+# DOS_PROGRAMS: the built DOS programs, colon-separated, or "none".
 set -euo pipefail
 build=$1
 scratch_parent=$2
-census_com=$3
+dos_programs=()
+[ "$3" = none ] || IFS=: read -r -a dos_programs <<<"$3"
 shift 3
 
 mkdir -p "$scratch_parent"
@@ -18,15 +20,18 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
-expected=()
-[ "$census_com" = none ] || expected+=(share/census/CENSUS.COM)
+expected=(share/bash-completion/completions/census-report)
+for dos_program in "${dos_programs[@]}"; do expected+=("share/census/$(basename "$dos_program")"); done
 for program in "$@"; do
   expected+=("bin/$program" "share/man/man1/$program.1.gz")
 done
 for path in "${expected[@]}"; do
   [ -f "$prefix/$path" ] || fail "cmake --install put no $path under the prefix"
 done
-[ "$census_com" = none ] || cmp -s "$prefix/share/census/CENSUS.COM" "$census_com" || fail "share/census/CENSUS.COM differs from $census_com"
+for dos_program in "${dos_programs[@]}"; do
+  name=$(basename "$dos_program")
+  cmp -s "$prefix/share/census/$name" "$dos_program" || fail "share/census/$name differs from $dos_program"
+done
 for folder in APPINFO BIN DOC SOURCE share/doc; do
   [ ! -e "$prefix/$folder" ] || fail "cmake --install made $folder, which belongs to a package only"
 done

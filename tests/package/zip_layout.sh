@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# The FreeDOS zip holds exactly its layout, and nothing else: the LSM, the
-# programs, the two texts and the DOS sources, all under 8.3 upper-case
-# names, with a directory entry only where a file lies below it.
+# The FreeDOS zip is named as FreeDOS names packages and holds exactly its
+# layout, and nothing else: the LSM, the programs, the two texts and the
+# sources' SOURCES.ZIP, all under 8.3 upper-case names, with a directory
+# entry only where a file lies below it.
 #
-#   zip_layout.sh ZIP KVRDUMP_COM SOURCE_NAME...
-# KVRDUMP_COM is the built dump program's path: the zip carries it exactly
-# when it was built.
+#   zip_layout.sh ZIP ENTRY=FILE...
+# ENTRY=FILE as for zip_contents.sh: the zip holds each ENTRY, and
+# SOURCE/CENSUS/SOURCES.ZIP besides.
 set -euo pipefail
 zip=$1
-kvrdump=$2
-shift 2
-
-expected=(APPINFO/CENSUS.LSM BIN/CENSUS.COM DOC/CENSUS/CENSUS.TXT DOC/CENSUS/LICENSE.TXT)
-[ -e "$kvrdump" ] && expected+=(BIN/KVRDUMP.COM)
-for source in "$@"; do expected+=("SOURCE/CENSUS/$source"); done
-[ "$#" -gt 0 ] || { echo "FAIL: no DOS source is packaged"; exit 1; }
+shift
 
 failed=0
+# A package name is 1 to 8 characters of a-z, 0-9 and _, then .ZIP; this
+# one is the program's name.
+[ "$(basename "$zip")" = CENSUS.ZIP ] || { echo "FAIL: the package is $(basename "$zip"), not CENSUS.ZIP"; failed=1; }
+
+expected=(SOURCE/CENSUS/SOURCES.ZIP)
+for pair in "$@"; do expected+=("${pair%%=*}"); done
+[ "$#" -gt 0 ] || { echo "FAIL: no entry is expected"; exit 1; }
+
 mapfile -t entries < <(unzip -Z1 "$zip")
 
 files=()
@@ -53,7 +56,7 @@ for file in "${expected[@]}"; do
 done
 for entry in "${entries[@]}"; do
   [[ $entry == */ ]] || continue
-  if ! printf '%s\n' "${dirs[@]}" | grep -qxF -- "$entry"; then
+  if ! grep -qxF -- "$entry" < <(printf '%s\n' "${dirs[@]}"); then
     echo "FAIL: directory entry '$entry' holds none of the package's files"
     failed=1
   fi

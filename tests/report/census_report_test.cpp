@@ -39,6 +39,22 @@ class CensusReport : public census_test::ScratchFolder {
   }
 };
 
+// The version as the top-level build file sets it, the one place it is
+// written: "project(census VERSION x.y.z".
+std::string release_version() {
+  FILE* file = fopen(CENSUS_TOP_LEVEL_CMAKELISTS, "r");
+  if (!file) return std::string("(cannot read ") + CENSUS_TOP_LEVEL_CMAKELISTS + ")";
+  std::string text;
+  char buffer[4096];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+  fclose(file);
+  const std::string marker = "project(census VERSION ";
+  const size_t at = text.find(marker);
+  if (at == std::string::npos) return "(no \"" + marker + "\" in " + CENSUS_TOP_LEVEL_CMAKELISTS + ")";
+  const size_t from = at + marker.size();
+  return text.substr(from, text.find_first_not_of("0123456789.", from) - from);
+}
+
 std::string shown(const std::vector<std::string>& words) {
   std::string out;
   for (const std::string& w : words) out += "[" + w + "] ";
@@ -99,9 +115,8 @@ TEST_F(CensusReport, HelpAndVersionGoToStandardOutput) {
   }
   const Outcome version = report({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string("census-report ") + CENSUS_VERSION + "\n");
+  EXPECT_EQ(version.out, "census-report " + release_version() + "\n");
   EXPECT_EQ(version.err, "");
-  EXPECT_STREQ(CENSUS_VERSION, "1.0.0");
 }
 
 // Output that cannot be written (a full disk, a closed descriptor) is an

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "census/driver_chain.h"
 #include "census/far_ptr.h"
 #include "platform/host/real_mode_memory.h"
 
@@ -20,15 +19,32 @@ namespace census_image {
 
 using census::FarPtr;
 
+// The layout of the machine as the builder writes it, stated here and not
+// taken from the core, so that a core that read another place fails the
+// tests built with it.
+constexpr size_t MEGABYTE = 0x100000;
+constexpr uint16_t HEADER_LINK = 5;        // far pointer: offset word, then segment word
+constexpr uint16_t HEADER_UNIT_COUNT = 13; // one unsigned byte
+constexpr uint16_t HEADER_SIGNATURE = 14;  // ten bytes
+constexpr char SIGNATURE[] = "KVR DRIVER";
+constexpr uint16_t HEADER_SIZE = HEADER_SIGNATURE + 10;
+
+// Where the vector table holds the far pointer of interrupt `number`: four
+// bytes per number from 0000:0000, the 16-bit offset wrapping, and from
+// offset 8000h on in segment FFFFh (the entry arithmetic is 16-bit and
+// signed: 2000h's entry is FFFF:8000, 1 MiB + 7FF0h).
+inline FarPtr vector_entry(uint16_t number) {
+  const uint16_t offset = static_cast<uint16_t>(number * 4u);
+  return census::make_far_ptr(offset >= 0x8000 ? 0xFFFF : 0x0000, offset);
+}
+
 class ImageBuilder {
  public:
-  explicit ImageBuilder(size_t size = platform::RealModeMemory::IMAGE_MINIMUM, uint8_t fill = 0)
-      : image_(size, fill) {}
+  explicit ImageBuilder(size_t size = MEGABYTE, uint8_t fill = 0) : image_(size, fill) {}
 
   ImageBuilder& put_byte(FarPtr at, uint8_t value) {
-    const uint32_t linear = census::linear_address(at);
-    image_[linear < image_.size() ? linear : linear % platform::RealModeMemory::ADDRESS_WRAP] =
-        value;
+    const uint32_t linear = uint32_t{at.segment} * 16 + at.offset;
+    image_[linear < image_.size() ? linear : linear % MEGABYTE] = value;
     return *this;
   }
 
@@ -49,26 +65,18 @@ class ImageBuilder {
     return put_word(census::plus(at, 2), value.segment);
   }
 
-  ImageBuilder& set_vector(uint16_t number, FarPtr handler) {
-    return put_far_ptr(census::vector_entry_address(number), handler);
-  }
+  ImageBuilder& set_vector(uint16_t number, FarPtr handler) { return put_far_ptr(vector_entry(number), handler); }
 
-  // The three fields of a driver header at `handler`.
-  ImageBuilder& put_header(FarPtr handler, const census::DriverHeader& header) {
-    put_far_ptr(census::plus(handler, census::LINK_OFFSET), header.link);
-    put_byte(census::plus(handler, census::COUNT_OFFSET), header.unit_count);
-    for (uint16_t i = 0; i < census::SIGNATURE_LENGTH; ++i) {
-      put_byte(census::plus(handler, static_cast<uint16_t>(census::SIGNATURE_OFFSET + i)), header.signature[i]);
-    }
-    return *this;
-  }
-
-  // The same from plain values; the signature may be spoiled on purpose.
-  ImageBuilder& put_header(FarPtr handler, uint8_t units, FarPtr link,
-                           const std::string& signature = census::DRIVER_SIGNATURE) {
-    census::DriverHeader header{link, units, {}};
-    signature.copy(reinterpret_cast<char*>(header.signature), census::SIGNATURE_LENGTH);
-    return put_header(handler, header);
+  // A driver header at `handler`: its link, its unit count and its ten
+  // signature bytes (NUL-padded when `signature` is shorter), each field
+  // wrapping inside the handler's segment; the signature may be spoiled on
+  // purpose.
+  ImageBuilder& put_header(FarPtr handler, uint8_t units, FarPtr link, const std::string& signature = SIGNATURE) {
+    put_far_ptr(census::plus(handler, HEADER_LINK), link);
+    put_byte(census::plus(handler, HEADER_UNIT_COUNT), units);
+    std::string padded = signature.substr(0, 10);
+    padded.resize(10, '\0');
+    return put_bytes(census::plus(handler, HEADER_SIGNATURE), padded);
   }
 
   // Headers at `handlers` in chain order, hooked on `number`; the last links

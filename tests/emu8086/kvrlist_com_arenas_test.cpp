@@ -1,0 +1,157 @@
+// KVRLIST.COM on arenas of known shape, sound and damaged, against
+// census-report, each with the owners and the arena line it must show
+// stated as literals: conventional memory up to the harness's blocks, upper
+// memory behind the link at 9FFFh with the link state off or on, and the
+// ways an arena ends or breaks.  Three drivers: one low (2000:0000), one
+// high (D100:0000) and one behind the upper arena's first 'Z' (E100:0000).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/census/walk_cases.h"
+#include "tests/emu8086/kvrlist_com_cases.h"
+
+namespace {
+
+using census::make_far_ptr;
+using emu8086::DosArena;
+using emu8086::DOS_OWNER;
+using emu8086::FREE_OWNER;
+
+constexpr uint16_t ALPHA = 0x1000, BETA = 0xD001;
+const emu8086::FarAddress LIST_OF_LISTS{0x0060, 0x0026};
+
+// The conventional blocks: DOS, ALPHA (1000h-7FFCh), the harness's two.
+DosArena conventional(uint16_t upper, char program_type, uint8_t alpha_type = 'M') {
+  DosArena arena(LIST_OF_LISTS, 0x0100, upper);
+  arena.then('M', DOS_OWNER, 0x0EFE, "SC");
+  if (alpha_type == 'M') {
+    arena.then('M', ALPHA, 0x6FFD, "ALPHA");
+  } else {
+    arena.damaged(0x0FFF, DosArena::Damage::NOT_A_BLOCK, alpha_type, 0x6FFD);
+    return arena;
+  }
+  emu8086::add_harness_blocks(arena, program_type, "KVRLIST");
+  return arena.psp(ALPHA, 0).psp(BETA, 0);
+}
+
+// Upper memory from 9FFFh: DOS's block to CFFFh, BETA to DFFFh, free to FFFFh.
+void upper(DosArena& arena, bool jump, char last_type = 'Z') {
+  if (jump) {
+    arena.then_at(emu8086::TOP_OF_MEMORY, 'M', DOS_OWNER, 0x3000, "SC");
+  } else {
+    arena.then('M', DOS_OWNER, 0x3000, "SC");
+  }
+  arena.then('M', BETA, 0x0FFF, "BETA").then(last_type, FREE_OWNER, 0x1FFF);
+}
+
+struct ArenaCase {
+  const char* why;
+  std::function<DosArena()> build;
+  const char* owners[3];
+  const char* arena_line;
+};
+
+const std::vector<ArenaCase>& arena_cases() {
+  static const std::vector<ArenaCase> cases = {
+      {"upper memory behind the 'Z', link state off",
+       [] { DosArena a = conventional(0x9FFF, 'Z'); upper(a, true); return a; },
+       {"ALPHA", "BETA", "free"}, ""},
+      {"upper memory linked through 'M' blocks",
+       [] { DosArena a = conventional(0x9FFF, 'M'); upper(a, false); return a; },
+       {"ALPHA", "BETA", "free"}, ""},
+      {"no upper memory",
+       [] { DosArena a = conventional(0xFFFF, 'Z'); upper(a, true); return a; },
+       {"ALPHA", "-", "-"}, ""},
+      {"an upper-memory word at no block",
+       [] { DosArena a = conventional(0xA500, 'Z'); upper(a, true); return a; },
+       {"ALPHA", "-", "-"}, ""},
+      {"an upper-memory word below the end of conventional memory",
+       [] { DosArena a = conventional(0x1000, 'Z'); upper(a, true); return a; },
+       {"ALPHA", "-", "-"}, ""},
+      {"a second 'Z' ends the walk",
+       [] {
+         DosArena a = conventional(0x9FFF, 'Z');
+         a.then_at(emu8086::TOP_OF_MEMORY, 'M', DOS_OWNER, 0x3000, "SC").then('Z', BETA, 0x0FFF, "BETA");
+         a.stray(0xE000, 'M', FREE_OWNER, 0x1FFE);
+         return a;
+       },
+       {"ALPHA", "BETA", "-"}, ""},
+      {"ALPHA's block is no block",
+       [] { return conventional(0x9FFF, 'Z', 'm'); },
+       {"-", "-", "-"}, "arena: damaged at 0FFFh (not an M or Z block)"},
+      {"a block in upper memory is no block",
+       [] {
+         DosArena a = conventional(0x9FFF, 'M');
+         a.then('M', DOS_OWNER, 0x3000, "SC").damaged(0xD000, DosArena::Damage::NOT_A_BLOCK, 0, 0x0FFF);
+         return a;
+       },
+       {"ALPHA", "-", "-"}, "arena: damaged at D000h (not an M or Z block)"},
+      {"the first block's size runs past FFFFh",
+       [] {
+         DosArena a(LIST_OF_LISTS, 0x0100, 0x9FFF);
+         a.damaged(0x0100, DosArena::Damage::SIZE, 'M', 0xFFFF);
+         return a;
+       },
+       {"-", "-", "-"}, "arena: damaged at 0100h (its size runs past FFFFh)"},
+      {"an 'M' that ends at 10000h leaves no room for a block behind it",
+       [] {
+         DosArena a = conventional(0x9FFF, 'Z');
+         a.then_at(emu8086::TOP_OF_MEMORY, 'M', DOS_OWNER, 0x3000, "SC")
+             .then('M', BETA, 0x0FFF, "BETA")
+             .damaged(0xE000, DosArena::Damage::SIZE, 'M', 0x1FFF);
+         return a;
+       },
+       {"ALPHA", "BETA", "-"}, "arena: damaged at E000h (its size runs past FFFFh)"},
+      {"a 'Z' whose size runs past FFFFh",
+       [] {
+         DosArena a = conventional(0x9FFF, 'Z');
+         a.then_at(emu8086::TOP_OF_MEMORY, 'M', DOS_OWNER, 0x3000, "SC")
+             .then('M', BETA, 0x0FFF, "BETA")
+             .damaged(0xE000, DosArena::Damage::SIZE, 'Z', 0x2000);
+         return a;
+       },
+       {"ALPHA", "BETA", "-"}, "arena: damaged at E000h (its size runs past FFFFh)"},
+      {"3,838 empty blocks before ALPHA's",
+       [] {
+         DosArena a(LIST_OF_LISTS, 0x0100, 0xFFFF);
+         for (int i = 0; i < 0x0EFF; ++i) a.then('M', DOS_OWNER, 0);
+         a.then('M', ALPHA, 0x6FFD, "ALPHA");
+         emu8086::add_harness_blocks(a, 'Z', "KVRLIST");
+         return a.psp(ALPHA, 0);
+       },
+       {"ALPHA", "-", "-"}, ""},
+  };
+  return cases;
+}
+
+TEST(KvrlistComArenas, NamesTheOwnersTheArenaGives) {
+  const std::vector<census::FarPtr> drivers = {make_far_ptr(0x2000, 0), make_far_ptr(0xD100, 0),
+                                               make_far_ptr(0xE100, 0)};
+  census_image::ImageBuilder image;
+  image.put_chain(0x66, drivers, {1, 2, 3}, census_cases::WALK_NOWHERE);
+  for (const ArenaCase& c : arena_cases()) {
+    const DosArena arena = c.build();
+    const emu8086::ListingComparison comparison =
+        emu8086::compare_listing_with_report(emu8086::kvrlist_com(), emu8086::dos_machine(image, arena), 0x66);
+    EXPECT_EQ(comparison.failure, "") << c.why;
+    std::istringstream lines(comparison.listing);
+    std::vector<std::string> owners;
+    std::string line, arena_line;
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string position, address, linear, units, total, owner;
+      if (line.rfind("arena:", 0) == 0) arena_line = line;
+      if (fields >> position >> address >> linear >> units >> total >> owner && isdigit(position[0])) {
+        owners.push_back(owner);
+      }
+    }
+    EXPECT_EQ(owners, std::vector<std::string>(c.owners, c.owners + 3)) << c.why << "\n" << comparison.listing;
+    EXPECT_EQ(arena_line, c.arena_line) << c.why;
+  }
+}
+
+}  // namespace
