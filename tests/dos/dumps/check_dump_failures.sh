@@ -24,12 +24,12 @@ CENSUS_DOS_KEEP=$work/kept bash "$here/../run_scenario.sh" "$scenario" "$work/pr
 root_entries=$(dd if="$work/kept/FLOPPY.IMG" bs=512 skip=7 count=7 status=none | od -An -v -tx1 -w32 |
   awk '{ print $1 }' | grep -cv '^\(00\|e5\)$' || true)
 [ "$root_entries" -eq 0 ] || { echo "the floppy's root directory holds $root_entries entries" >&2; exit 1; }
-for dump in OTHER.BIN ABCDEFGH.BIN; do
+for dump in OTHER.BIN ABCDEFGH.BIN UP.BIN; do
   size=$(stat -c %s "$work/kept/$dump")
   [ "$size" -eq 1114096 ] || { echo "$dump holds $size bytes, not 1114096" >&2; exit 1; }
 done
 # Nothing else is new on drive C: (the switches wrote no file), but the
-# driver's list of its handlers.
+# driver's list of its handlers and the empty folder SUB.
 new_files=$(comm -13 <(ls "$work/programs") <(ls "$work/kept") | paste -sd' ')
-[ "$new_files" = "ABCDEFGH.BIN HANDLERS.TXT OTHER.BIN RESULT.TXT TEST.BAT" ] ||
-  { echo "drive C: holds other new files than the two dumps: $new_files" >&2; exit 1; }
+[ "$new_files" = "ABCDEFGH.BIN HANDLERS.TXT OTHER.BIN RESULT.TXT SUB TEST.BAT UP.BIN" ] ||
+  { echo "drive C: holds other new files than the dumps: $new_files" >&2; exit 1; }

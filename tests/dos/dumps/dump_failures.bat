@@ -13,6 +13,11 @@ IF NOT ERRORLEVEL 1 ECHO STATUS 0 >> RESULT.TXT
 REM A name longer than a directory entry holds: DOS cuts it to 8.3.
 KVRDUMP ABCDEFGHIJKL.BINARY >> RESULT.TXT
 IF NOT ERRORLEVEL 1 ECHO STATUS 0 >> RESULT.TXT
+REM A name relative to the current folder: the line gives its full name.
+MD SUB
+CD SUB
+C:\KVRDUMP ..\up.bin >> ..\RESULT.TXT
+CD ..
 REM The usage, asked for: status 0 and no file.
 KVRDUMP /? >> RESULT.TXT
 IF NOT ERRORLEVEL 1 ECHO STATUS 0 >> RESULT.TXT
@@ -38,6 +43,7 @@ REM EXPECT: C:\OTHER.BIN: 1114096 bytes
 REM EXPECT: STATUS 0
 REM EXPECT: C:\ABCDEFGH.BIN: 1114096 bytes
 REM EXPECT: STATUS 0
+REM EXPECT: C:\UP.BIN: 1114096 bytes
 REM EXPECT: usage: KVRDUMP [FILE]
 REM EXPECT: Writes memory from 0000:0000 to FFFF:FFFF (1114096 bytes) to FILE,
 REM EXPECT: KVRMEM.BIN when none is named.
