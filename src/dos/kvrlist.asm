@@ -587,12 +587,10 @@ signature_at:
         mov cx, SIGNATURE_LENGTH
 .compare:
         mov al, [es:di]
-        cmp al, [si]
-        jne .done
         inc di
-        inc si
-        loop .compare
-.done:
+        cmp al, [si]
+        lea si, [si+1]                  ; which keeps the compare's flags
+        loope .compare
         pop si
         ret
 
@@ -819,7 +817,7 @@ take_name:
 ; --- Output: a buffer in the program's segment, written to handle 1 when
 ; full and at the end --------------------------------------------------------
 
-; SSSS:OOOO of ES:BX
+; mirrors census_report::address_text: SSSS:OOOO of ES:BX
 ;   clobbers AX, CX, DX
 put_far:
         mov dx, es
@@ -830,7 +828,7 @@ put_far:
         mov dx, bx
         jmp short put_hex
 
-; DX in hexadecimal, without leading zeros
+; DX in hexadecimal without leading zeros, as printf's "%X"
 ;   clobbers AX, CX
 put_hex_number:
         mov ax, dx
@@ -842,7 +840,8 @@ put_hex_number:
         jnz .digit
         ; and on into put_hex
 
-; The low CH (1 to 4) hexadecimal digits of DX, upper case
+; The low CH (1 to 4) hexadecimal digits of DX, upper case, as printf's
+; "%0*X"
 ;   clobbers AX, CL; preserves DX
 put_hex:
         mov cl, 4
@@ -862,7 +861,7 @@ put_hex:
         jnz .nibble
         ret
 
-; DX:AX in decimal, after spaces up to a width of CX
+; DX:AX in decimal, after spaces up to a width of CX, as printf's "%*lu"
 ;   clobbers AX, CX, DX
 put_decimal:
         push bx
@@ -900,7 +899,7 @@ put_decimal:
         pop bx
         ret
 
-; The NUL-terminated text at SI
+; The NUL-terminated text at SI, as fputs
 ;   clobbers AL, SI
 put_text:
         lodsb
@@ -911,7 +910,7 @@ put_text:
 .done:
         ret
 
-; AL into the buffer
+; AL into the buffer, as fputc
 ;   preserves everything
 put_char:
         push di
@@ -926,8 +925,8 @@ put_char:
         pop di
         ret
 
-; Writes the buffer up to DI to handle 1, or ends the program when it
-; cannot
+; Writes the buffer up to DI to handle 1, as fflush, or ends the program
+; when it cannot
 ;   out: DI = out_buffer; preserves the rest
 flush:
         push ax
@@ -984,18 +983,30 @@ write_bytes:
 .done:
         ret
 
-; The text, the value and the command tail, read as the census reads them.
+; The reading of a value, the census's own (vector.inc), called here for
+; the command tail and for the value of "KVR DS".
+
+; mirrors census::parse_vector_value
+;   in:  DS:SI the value text, DX = TEXT_SEGMENT_END (or the text ends at a
+;        NUL), CH = 0
+;   out: CF set when the text holds a number, BX = its low 16 bits
+;   clobbers AX, CX, DX, SI, DI, BP
 parse_vector_value:
         call skip_white_space
         ; and on into read_vector_number
 
 ; mirrors census::parse_vector_value after the white space
-;   in:  DS:SI the character after the white space, AL = it, CH = 0
-;   out: CF set when a number was read, BX = its low 16 bits
+;   in:  DS:SI the character after the white space, AL = it, DX and CH as
+;        for parse_vector_value
+;   out: as parse_vector_value's
 read_vector_number:
         READ_VECTOR_NUMBER
         ret
 
+; mirrors the white space census::parse_vector_value skips
+;   in:  DS:SI a text, DX the offset at which it ends
+;   out: SI at its first other character, AL = that (0 at the end)
+;   preserves everything else
 skip_white_space:
         SKIP_WHITE_SPACE
         ret
