@@ -4,8 +4,10 @@
 ; chain.inc) and lists what census-report lists for the same memory, from
 ; its vector line on, with CRLF line ends: each handler the census counts
 ; with the program that owns its header, how the walk ended (with what lies
-; beyond a near miss), a damaged memory arena, and the total with the
-; census's exit status.  Each routine names the C++ function it mirrors.
+; beyond a near miss), a memory arena that is damaged (or none, when the
+; first block DOS names is none, as census-report then finds none), and the
+; total with the census's exit status.  Each routine names the C++ function
+; it mirrors.
 ;
 ;   KVRLIST [HEX]     the vector in hexadecimal, read as census-report reads
 ;                     --vector; without it "KVR DS" from the environment, as
