@@ -154,4 +154,58 @@ TEST(KvrlistComArenas, NamesTheOwnersTheArenaGives) {
   }
 }
 
+// The arena DOSBox 0.74 leaves with ALPHA and DELTA loaded low, BETA (a
+// .COM, which LH loads low) and GAMMA (a small EXE, loaded high), as
+// measured there: its list of lists at 0080:0026, the first block 016Fh, a
+// 0040h-owned block with no PSP, every program's environment in a block of
+// its own (BETA's in upper memory), upper memory behind the link at 9FFFh
+// with the link state off.  The running program's block is the harness's.
+TEST(KvrlistComArenas, TheArenaDosBoxLeaves) {
+  constexpr uint16_t ALPHA_PSP = 0x0191, BETA_PSP = 0x01DA, DELTA_PSP = 0x022C, GAMMA_PSP = 0xD013;
+  DosArena arena(emu8086::DOSBOX_LIST_OF_LISTS, 0x016F, 0x9FFF);
+  arena.then('M', DOS_OWNER, 0x0001)
+      .then('M', FREE_OWNER, 0x0004)
+      .then('M', 0x0040, 0x0010)
+      .then('M', ALPHA_PSP, 0x0008)
+      .then('M', ALPHA_PSP, 0x0048, "ALPHA")
+      .then('M', BETA_PSP, 0x0048, "BETA")
+      .then('M', DELTA_PSP, 0x0008)
+      .then('M', DELTA_PSP, 0x0048, "DELTA")
+      .then('M', FREE_OWNER, static_cast<uint16_t>(emu8086::ENVIRONMENT_SEGMENT - 1 - 0x0274 - 1));
+  emu8086::add_harness_blocks(arena, 'Z', "KVRLIST");
+  arena.then_at(0x9FFF, 'M', DOS_OWNER, 0x3000, "SC")
+      .then('M', BETA_PSP, 0x0008)
+      .then('M', GAMMA_PSP, 0x0008)
+      .then('M', GAMMA_PSP, 0x004A, "GAMMA")
+      .then('Z', FREE_OWNER, 0x1FA2);
+  const auto path = [](const char* name) {
+    return emu8086::environment_bytes({"PATH=Z:\\", "COMSPEC=Z:\\COMMAND.COM"}, std::string("C:\\") + name);
+  };
+  arena.psp(ALPHA_PSP, 0x0188).bytes(0x1880, path("ALPHA.COM"))
+      .psp(BETA_PSP, 0xD001).bytes(0xD0010, path("BETA.COM"))
+      .psp(DELTA_PSP, 0x0223).bytes(0x2230, path("DELTA.EXE"))
+      .psp(GAMMA_PSP, 0xD00A).bytes(0xD00A0, path("GAMMA.EXE"));
+  arena.stray(0x0117, 'M', 0x0118, 0x0012).stray(0x012A, 'M', 0x0118, 0x0044);
+
+  // GAMMA installed last: first in the chain.
+  const std::vector<census::FarPtr> drivers = {make_far_ptr(GAMMA_PSP, 0x047D), make_far_ptr(GAMMA_PSP, 0x0460),
+                                               make_far_ptr(DELTA_PSP, 0x0460), make_far_ptr(BETA_PSP, 0x0460),
+                                               make_far_ptr(ALPHA_PSP, 0x0460)};
+  census_image::ImageBuilder image;
+  image.put_chain(0x66, drivers, {30, 20, 7, 100, 5}, make_far_ptr(0xF000, 0x1060));
+  const emu8086::ListingComparison comparison =
+      emu8086::compare_listing_with_report(emu8086::kvrlist_com(), emu8086::dos_machine(image, arena), 0x66);
+  EXPECT_EQ(comparison.failure, "");
+  EXPECT_EQ(comparison.listing,
+            "vector 66h: entry 0000:0198 holds D013:047D\n"
+            "      #  handler    linear  units  total  owner\n"
+            "      0  D013:047D  0D05AD     30     30  GAMMA\n"
+            "      1  D013:0460  0D0590     20     50  GAMMA\n"
+            "      2  022C:0460  002720      7     57  DELTA\n"
+            "      3  01DA:0460  002200    100    157  BETA\n"
+            "      4  0191:0460  001D70      5    162  ALPHA\n"
+            "end: F000:1060 does not carry the signature: 00 00 00 00 00 00 00 00 00 00 \"..........\" is not \"KVR DRIVER\"\n"
+            "total 162, exit status 162\n");
+}
+
 }  // namespace
