@@ -208,4 +208,48 @@ TEST(KvrlistComArenas, TheArenaDosBoxLeaves) {
             "total 162, exit status 162\n");
 }
 
+// A header belongs to the block whose data hold its first byte: not to the
+// block before when it starts on the next block's control block, and by its
+// linear address whatever its segment; one at 1 MiB and up, to none.
+TEST(KvrlistComArenas, HeadersAtTheEdgesOfABlock) {
+  DosArena arena(LIST_OF_LISTS, 0x0100, 0xFFFF);
+  arena.then('M', DOS_OWNER, 0x0EFE, "SC").then('M', ALPHA, 0x0FFF, "ALPHA").then('M', FREE_OWNER, 0x5FFD);
+  emu8086::add_harness_blocks(arena, 'Z', "KVRLIST");
+  arena.psp(ALPHA, 0);
+  const struct {
+    census::FarPtr at;
+    const char* owner;
+  } cases[] = {
+      {make_far_ptr(0x1000, 0x0000), "ALPHA"},  // ALPHA's first byte
+      {make_far_ptr(0x1FFF, 0x000F), "-"},      // the last byte of the control block behind ALPHA's
+      {make_far_ptr(0x2000, 0x0020), "free"},
+      {make_far_ptr(0x0F00, 0x1100), "ALPHA"},  // linear 10100h
+      {make_far_ptr(0x0101, 0x0000), "DOS"},    // the DOS block's first byte
+      {make_far_ptr(0xFFFF, 0x0030), "-"},      // linear 100020h
+  };
+  std::vector<census::FarPtr> drivers;
+  std::vector<uint8_t> units;
+  for (const auto& c : cases) {
+    drivers.push_back(c.at);
+    units.push_back(1);
+  }
+  census_image::ImageBuilder image;
+  image.put_chain(0x66, drivers, units, census_cases::WALK_NOWHERE);
+  const emu8086::ListingComparison comparison =
+      emu8086::compare_listing_with_report(emu8086::kvrlist_com(), emu8086::dos_machine(image, arena), 0x66);
+  EXPECT_EQ(comparison.failure, "");
+  std::istringstream lines(comparison.listing);
+  std::string line;
+  size_t i = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string position, address, linear, units_text, total, owner;
+    if (!(fields >> position >> address >> linear >> units_text >> total >> owner) || !isdigit(position[0])) continue;
+    ASSERT_LT(i, std::size(cases)) << comparison.listing;
+    EXPECT_EQ(owner, cases[i].owner) << line;
+    ++i;
+  }
+  EXPECT_EQ(i, std::size(cases)) << comparison.listing;
+}
+
 }  // namespace
