@@ -2,19 +2,26 @@
 ; chain report on another machine.
 ;
 ;   KVRDUMP [FILE]          FILE defaults to KVRMEM.BIN
+;   KVRDUMP /?              prints the usage and writes nothing
 ;
 ; The file holds 0000:0000 up to FFFF:FFFF in linear order: 10FFF0h bytes,
 ; byte i at linear address i, the memory image that the host census and
 ; census-report read.  The first MiB goes out in 32 blocks of 32 KiB, each
 ; from its own segment at offset 0; the 65520 bytes above it from FFFF:0010.
-; Only INT 21h is used: 3Ch create, 40h write, 3Eh close, 41h delete.
+; Only INT 21h is used: 30h version, 3Ch create, 40h write, 3Eh close,
+; 41h delete, 60h true name.
 ;
-; On success it prints "FILE: 1114096 bytes" and exits with status 0.  On
-; any failure (the file cannot be created, a write fails, a write is short
+; On success it prints "FILE: 1114096 bytes" and exits with status 0, FILE
+; being the name DOS gave the file (function 60h, DOS 3 and later: a name
+; too long for its directory entry is cut short, ABCDEFGHIJKL.BINARY is
+; written as C:\ABCDEFGH.BIN), or on DOS 2 the name as given.  On any
+; failure (the file cannot be created, a write fails, a write is short
 ; because the disk is full, the close fails) it prints one line saying what
-; failed, deletes the partial file, and exits with status 1, so that no
-; truncated dump is left to pass for a whole one.  Messages go to standard
-; output, which COMMAND.COM can redirect (standard error it cannot).
+; failed, naming the file as given, deletes the partial file, and exits with
+; status 1, so that no truncated dump is left to pass for a whole one.  An
+; operand that begins with "/" other than "/?" is a usage error: one line
+; naming it, the usage, status 2.  Messages go to standard output, which
+; COMMAND.COM can redirect (standard error it cannot).
 ;
 ; No C++ function does this: the host side of the dump is the reading of
 ; it, platform::load_memory_image.
@@ -30,12 +37,16 @@ HIGH_SEGMENT    equ     0FFFFh
 HIGH_OFFSET     equ     0010h           ; FFFF:0010 is linear 100000h
 HIGH_BYTES      equ     0FFF0h          ; up to FFFF:FFFF
 STDOUT          equ     1
+TRUE_NAME_BYTES equ     128             ; function 60h's buffer
 
 start:
         cld
         call    find_file_name
         mov     [file_name], dx
         mov     [file_name_length], cx
+        mov     bx, dx
+        cmp     byte [bx], '/'
+        je      switch
 
         call    create_dump
         mov     si, cannot_create_text
@@ -51,9 +62,26 @@ start:
         mov     si, close_failed_text
         jc      fail_after_close
 
+        call    take_true_name
         mov     si, success_text
         call    print_result_line
         mov     ax, 4C00h
+        int     21h
+
+; BX = the operand, which begins with "/"; CX = its length.
+switch:
+        cmp     cx, 2
+        jne     .unknown
+        cmp     byte [bx + 1], '?'
+        jne     .unknown
+        call    print_usage
+        mov     ax, 4C00h
+        int     21h
+.unknown:
+        mov     si, unknown_switch_text
+        call    print_result_line
+        call    print_usage
+        mov     ax, 4C02h
         int     21h
 
 ; SI = what failed, the dump's handle still open.
@@ -106,6 +134,36 @@ find_file_name:
         mov     dx, default_name
         mov     cx, DEFAULT_NAME_LENGTH
 .given:
+        ret
+
+; take_true_name: the name DOS gave the file, INT 21h 60h, on DOS 3 and
+; later; the name as given when DOS is older or 60h fails.
+;   in:  [file_name] (the file exists)
+;   out: [file_name], [file_name_length]
+;   clobbers: AX, BX, CX, DX, SI, DI, ES
+take_true_name:
+        mov     ax, 3000h
+        int     21h                     ; AL = major version, 0 on DOS 1
+        cmp     al, 3
+        jb      .keep
+        push    ds
+        pop     es
+        mov     ah, 60h
+        mov     si, [file_name]
+        mov     di, true_name
+        int     21h
+        jc      .keep
+        mov     di, true_name
+        mov     cx, TRUE_NAME_BYTES
+        xor     al, al
+        repne   scasb
+        jne     .keep                   ; no NUL in the buffer: not a name
+        dec     di
+        sub     di, true_name
+        jz      .keep
+        mov     [file_name_length], di
+        mov     word [file_name], true_name
+.keep:
         ret
 
 ; create_dump: creates (or truncates) the named file, INT 21h 3Ch.
@@ -194,6 +252,15 @@ delete_dump:
         int     21h
         ret
 
+; print_usage: the usage lines on standard output.
+;   in:  nothing
+;   out: nothing
+;   clobbers: AX, BX, CX, DX
+print_usage:
+        mov     dx, usage_text
+        mov     cx, USAGE_LENGTH
+        jmp     print_bytes
+
 ; print_result_line: "<name>: <text>" and CR LF on standard output.
 ;   in:  SI = the text, NUL-terminated, [file_name], [file_name_length]
 ;   out: nothing
@@ -232,8 +299,16 @@ cannot_create_text      db      ': cannot create the file', 0
 write_failed_text       db      ': write failed; the partial file is deleted', 0
 disk_full_text          db      ': disk full; the partial file is deleted', 0
 close_failed_text       db      ': close failed; the file is deleted', 0
+unknown_switch_text     db      ': unknown switch', 0
+usage_text              db      'usage: KVRDUMP [FILE]', 13, 10
+                        db      'Writes memory from 0000:0000 to FFFF:FFFF (1114096 bytes) to FILE,', 13, 10
+                        db      'KVRMEM.BIN when none is named.', 13, 10
+USAGE_LENGTH            equ     $ - usage_text
 line_end                db      13, 10
 
 file_name               dw      0
 file_name_length        dw      0
 dump_handle             dw      0
+
+        section .bss
+true_name               resb    TRUE_NAME_BYTES

@@ -28,7 +28,11 @@
 # direction flag set and junk in the registers; plain "RUNCEN CENSUS.COM"
 # runs it with 4B00h, which copies ENV.BIN (at most 4 KiB, closed).
 #
-# PROGRAM_DIR may also hold disk images (*.IMG) for the scenario to IMGMOUNT.
+# DOSBox's [dos] section is xms=false, ems=false, umb=false; a scenario that
+# needs other settings names them:
+#   REM DOSBOX: umb=true xms=true
+#
+# PROGRAM_DIR may also hold EXE programs (*.EXE) and disk images (*.IMG) for the scenario to IMGMOUNT.
 # With CENSUS_DOS_KEEP=DIR, every file drive C: holds at the end is copied
 # into DIR (made if missing) before the work folder goes, for a caller that
 # checks what the scenario wrote there (a memory dump, say).
@@ -49,8 +53,8 @@ keep_files() {
 trap keep_files EXIT
 mkdir "$work/c"
 cp "$programs"/*.COM "$work/c/"
-for image in "$programs"/*.IMG; do
-  if [ -e "$image" ]; then cp "$image" "$work/c/"; fi
+for file in "$programs"/*.EXE "$programs"/*.IMG; do
+  if [ -e "$file" ]; then cp "$file" "$work/c/"; fi
 done
 sed 's/$/\r/' "$scenario" > "$work/c/TEST.BAT"
 
@@ -114,7 +118,24 @@ build_environment() {
   [ -z "$size" ] || [ "$actual" -eq "$size" ] || scenario_error "ENV.BIN is $actual bytes, not the REM ENVSIZE $size"
 }
 
+# The [dos] section's lines: the defaults, changed by REM DOSBOX lines.
+declare -A dos_settings=([xms]=false [ems]=false [umb]=false)
+dos_section() {
+  local line setting key
+  while IFS= read -r line; do
+    [[ $line == 'REM DOSBOX: '* ]] || continue
+    for setting in ${line#REM DOSBOX: }; do
+      key=${setting%%=*}
+      [[ $setting == *=* && -n ${dos_settings[$key]+set} ]] ||
+        scenario_error "not a [dos] setting (xms, ems, umb): $setting"
+      dos_settings[$key]=${setting#*=}
+    done
+  done < "$scenario"
+  for key in xms ems umb; do echo "$key=${dos_settings[$key]}"; done
+}
+
 build_environment "$work/c/ENV.BIN"
+dos_lines=$(dos_section)
 { grep '^REM EXPECT: ' "$scenario" || true; } | sed 's/^REM EXPECT: //' > "$work/expected"
 
 cat > "$work/dosbox.conf" <<CONF
@@ -149,9 +170,7 @@ serial2=disabled
 serial3=disabled
 serial4=disabled
 [dos]
-xms=false
-ems=false
-umb=false
+$dos_lines
 [autoexec]
 mount c "$work/c"
 c:

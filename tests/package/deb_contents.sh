@@ -54,7 +54,8 @@ while IFS='|' read -r doc first_line; do
   got=$(zcat "$root/usr/share/doc/census/$doc.gz" | head -n 1)
   [ "$got" = "$first_line" ] || fail "usr/share/doc/census/$doc.gz begins '$got', not '$first_line'"
   gzip -t "$root/usr/share/doc/census/$doc.gz" || fail "usr/share/doc/census/$doc.gz is no gzip file"
-  if zcat "$root/usr/share/doc/census/$doc.gz" | grep -q $'\r'; then fail "usr/share/doc/census/$doc.gz has CR line ends"; fi
+  text=$(zcat "$root/usr/share/doc/census/$doc.gz")
+  if grep -q $'\r' <<<"$text"; then fail "usr/share/doc/census/$doc.gz has CR line ends"; fi
 done <<TABLE
 README.md|# census
 CENSUS.TXT|CENSUS $version - count the units of the resident drivers
@@ -84,7 +85,10 @@ TABLE
 if [ -x "$root/usr/bin/census-report" ]; then
   output=$("$root/usr/bin/census-report" --version) || fail "census-report --version fails"
   grep -qF "$version" <<<"$output" || fail "census-report --version prints '$output', not $version"
-  "$root/usr/bin/census-report" --help | grep -q 'census-report' || fail "census-report --help prints no usage"
+  # Read whole first: grep -q would stop reading, and the program's
+  # broken pipe fail the test.
+  help=$("$root/usr/bin/census-report" --help) || fail "census-report --help fails"
+  grep -q 'census-report' <<<"$help" || fail "census-report --help prints no usage"
 fi
 
 for program in "${programs[@]}"; do

@@ -11,11 +11,12 @@ zip=$1
 shift
 
 failed=0
+listing=$(unzip -Z1 "$zip")
 for pair in "$@"; do
   entry=${pair%%=*}
   file=${pair#*=}
   if [ ! -e "$file" ]; then
-    if unzip -Z1 "$zip" | grep -qxF -- "$entry"; then
+    if grep -qxF -- "$entry" <<<"$listing"; then
       echo "FAIL: $entry is in the zip, but $file was never built"
       failed=1
     fi

@@ -56,7 +56,7 @@ for file in "${expected[@]}"; do
 done
 for entry in "${entries[@]}"; do
   [[ $entry == */ ]] || continue
-  if ! printf '%s\n' "${dirs[@]}" | grep -qxF -- "$entry"; then
+  if ! grep -qxF -- "$entry" < <(printf '%s\n' "${dirs[@]}"); then
     echo "FAIL: directory entry '$entry' holds none of the package's files"
     failed=1
   fi

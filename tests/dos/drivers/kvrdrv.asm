@@ -1,6 +1,6 @@
 ; KVRDRV: a resident driver of the KVR family, for the census's tests.
 ;
-;   KVRDRV vector count [S] [B] [W] [Nnnn]
+;   KVRDRV vector count [S] [B] [W] [A] [E] [Nnnn]
 ;
 ;   vector  the service interrupt, in hexadecimal
 ;   count   the unit count of each header, in decimal (0..255)
@@ -12,6 +12,12 @@
 ;   W       the header sits at offset FFF0 of a segment, so its signature
 ;           runs on at offset 0000 of that segment; 64 KiB further up lie
 ;           other bytes
+;   A       anonymous: blanks the program name that DOS 4 and later keep
+;           in bytes 8-15 of the program's memory block, so that only its
+;           environment (the path after its strings) still names it
+;   E       damages DOS's arena: the memory block of its environment gets
+;           the type byte "?" (neither "M" nor "Z"), as a stray write would
+;           leave it; DOS itself reads no more than "is it Z?" there
 ;   Nnnn    nnn headers (default 1), each chained to the next
 ;
 ; Each header is a real handler: its entry point jumps on to the next
@@ -60,6 +66,8 @@ headers         dw      1
 spoiled         db      0
 back            db      0
 wrap            db      0
+anonymous       db      0
+damage          db      0
 old_vector      dd      0
 first_handler   dd      0               ; offset, then segment
 resident        dw      0               ; paragraphs to keep
@@ -69,6 +77,9 @@ install:
         cld
         call    parse_command_line
         jc      usage
+        call    check_room
+        mov     dx, no_room_text
+        jc      fail
 
         mov     ah, 35h
         mov     al, [vector]
@@ -97,18 +108,52 @@ install:
         int     21h
         pop     ds
 
+        cmp     byte [anonymous], 0
+        je      .stay
+        call    blank_block_name
+.stay:
+        cmp     byte [damage], 0
+        je      .resident
+        mov     ax, [2Ch]               ; the environment's segment
+        dec     ax
+        mov     es, ax
+        mov     byte [es:0], '?'
+.resident:
         mov     ax, 3100h
         mov     dx, [resident]
         int     21h
 
 usage:
-        mov     ah, 9
         mov     dx, usage_text
+fail:
+        mov     ah, 9
         int     21h
         mov     ax, 4C01h
         int     21h
 
-usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [Nnnn]', 13, 10, '$'
+usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [A] [E] [Nnnn]', 13, 10, '$'
+no_room_text    db      'KVRDRV: its memory block cannot hold the headers', 13, 10, '$'
+
+; CF set when this program's memory block cannot hold what it lays out: the
+; headers below the stack (256 bytes kept for it), or for W the 64 KiB and
+; a paragraph past the program.  As a .COM it has the largest free block;
+; as KVRDRV.EXE it has a small one, so that it can be loaded high.
+check_room:
+        cmp     byte [wrap], 0
+        jne     .wrapping
+        mov     ax, HEADER_SIZE
+        mul     word [headers]          ; at most 1000 headers: DX = 0
+        add     ax, heap + 256
+        cmp     sp, ax
+        ret
+.wrapping:
+        mov     ax, heap + 15
+        shr     ax, 4
+        mov     bx, cs
+        add     ax, bx
+        add     ax, 1001h
+        cmp     [2], ax                 ; the PSP's end of this block
+        ret
 
 ; Copies the template `headers` times from `heap` on, chaining each header
 ; to the next and the last to the old vector.
@@ -195,6 +240,19 @@ lay_out_wrapping_header:
         mov     bx, cs
         sub     ax, bx
         mov     [resident], ax
+        pop     es
+        ret
+
+; Zeroes the name bytes (8-15) of the memory block at PSP - 1.
+blank_block_name:
+        push    es
+        mov     ax, cs
+        dec     ax
+        mov     es, ax
+        mov     di, 8
+        mov     cx, 8
+        xor     al, al
+        rep     stosb
         pop     es
         ret
 
@@ -329,7 +387,15 @@ parse_command_line:
         jne     .not_w
         mov     byte [wrap], 1
         jmp     .option
-.not_w: cmp     al, 'N'
+.not_w: cmp     al, 'A'
+        jne     .not_a
+        mov     byte [anonymous], 1
+        jmp     .option
+.not_a: cmp     al, 'E'
+        jne     .not_e
+        mov     byte [damage], 1
+        jmp     .option
+.not_e: cmp     al, 'N'
         jne     .bad
         call    read_decimal
         jc      .bad

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # KVRDUMP's failures for real under DOSBox: a floppy too small for the dump
-# (a short write: disk full), a folder that does not exist (create fails).
+# (a short write: disk full), a folder that does not exist (create fails);
+# and the names it reports and the switches it takes: the dumps it made are
+# the only files it left, whole.  And KVRLIST's status when its listing,
+# redirected onto a floppy that is nearly full, cannot be written.
 #
 #   check_dump_failures.sh SCENARIO.BAT PROGRAM_DIR
 set -euo pipefail
@@ -12,6 +15,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/programs" "$work/kept"
 cp "$programs"/*.COM "$work/programs/"
 bash "$here/make_floppy.sh" "$work/programs/FLOPPY.IMG"
+bash "$here/make_floppy.sh" "$work/programs/FULL.IMG"
+head -c $((730112 - 1024)) /dev/zero > "$work/programs/FILL.IMG"  # leaves one cluster free
 CENSUS_DOS_KEEP=$work/kept bash "$here/../run_scenario.sh" "$scenario" "$work/programs"
 
 # The floppy holds no file at all once KVRDUMP is done: its root directory
@@ -19,5 +24,12 @@ CENSUS_DOS_KEEP=$work/kept bash "$here/../run_scenario.sh" "$scenario" "$work/pr
 root_entries=$(dd if="$work/kept/FLOPPY.IMG" bs=512 skip=7 count=7 status=none | od -An -v -tx1 -w32 |
   awk '{ print $1 }' | grep -cv '^\(00\|e5\)$' || true)
 [ "$root_entries" -eq 0 ] || { echo "the floppy's root directory holds $root_entries entries" >&2; exit 1; }
-size=$(stat -c %s "$work/kept/OTHER.BIN")
-[ "$size" -eq 1114096 ] || { echo "OTHER.BIN holds $size bytes, not 1114096" >&2; exit 1; }
+for dump in OTHER.BIN ABCDEFGH.BIN; do
+  size=$(stat -c %s "$work/kept/$dump")
+  [ "$size" -eq 1114096 ] || { echo "$dump holds $size bytes, not 1114096" >&2; exit 1; }
+done
+# Nothing else is new on drive C: (the switches wrote no file), but the
+# driver's list of its handlers.
+new_files=$(comm -13 <(ls "$work/programs") <(ls "$work/kept") | paste -sd' ')
+[ "$new_files" = "ABCDEFGH.BIN HANDLERS.TXT OTHER.BIN RESULT.TXT TEST.BAT" ] ||
+  { echo "drive C: holds other new files than the two dumps: $new_files" >&2; exit 1; }

@@ -7,12 +7,49 @@ IF EXIST A:\KVRMEM.BIN ECHO PARTIAL DUMP LEFT >> RESULT.TXT
 REM A folder that does not exist: nothing can be created.
 KVRDUMP C:\NO\SUCH\DUMP.BIN >> RESULT.TXT
 IF ERRORLEVEL 1 ECHO STATUS 1 >> RESULT.TXT
-REM A name of its own, with blanks around it.
-KVRDUMP    OTHER.BIN   >> RESULT.TXT
+REM A name of its own, with blanks around it: the line names the file as DOS has it.
+KVRDUMP    other.bin   >> RESULT.TXT
 IF NOT ERRORLEVEL 1 ECHO STATUS 0 >> RESULT.TXT
+REM A name longer than a directory entry holds: DOS cuts it to 8.3.
+KVRDUMP ABCDEFGHIJKL.BINARY >> RESULT.TXT
+IF NOT ERRORLEVEL 1 ECHO STATUS 0 >> RESULT.TXT
+REM The usage, asked for: status 0 and no file.
+KVRDUMP /? >> RESULT.TXT
+IF NOT ERRORLEVEL 1 ECHO STATUS 0 >> RESULT.TXT
+REM Any other switch is a usage error: status 2 and no file.
+KVRDUMP /X >> RESULT.TXT
+IF ERRORLEVEL 2 ECHO STATUS 2 >> RESULT.TXT
+KVRDUMP /?X >> RESULT.TXT
+IF ERRORLEVEL 2 ECHO STATUS 2 >> RESULT.TXT
+REM KVRLIST's listing redirected onto a floppy with one 1 KiB cluster free:
+REM a hundred handler lines cannot all be written, and it says so with status 1.
+IMGMOUNT B C:\FULL.IMG -t floppy > NUL
+COPY C:\FILL.IMG B:\ > NUL
+KVRDRV 66 1 N100
+KVRLIST > B:\LIST.TXT
+IF ERRORLEVEL 2 ECHO LISTING STATUS 2 OR MORE >> RESULT.TXT
+IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 ECHO LISTING STATUS 1 >> RESULT.TXT
+IF NOT ERRORLEVEL 1 ECHO LISTING STATUS 0 >> RESULT.TXT
 REM EXPECT: A:\KVRMEM.BIN: disk full; the partial file is deleted
 REM EXPECT: STATUS 1
 REM EXPECT: C:\NO\SUCH\DUMP.BIN: cannot create the file
 REM EXPECT: STATUS 1
-REM EXPECT: OTHER.BIN: 1114096 bytes
+REM EXPECT: C:\OTHER.BIN: 1114096 bytes
 REM EXPECT: STATUS 0
+REM EXPECT: C:\ABCDEFGH.BIN: 1114096 bytes
+REM EXPECT: STATUS 0
+REM EXPECT: usage: KVRDUMP [FILE]
+REM EXPECT: Writes memory from 0000:0000 to FFFF:FFFF (1114096 bytes) to FILE,
+REM EXPECT: KVRMEM.BIN when none is named.
+REM EXPECT: STATUS 0
+REM EXPECT: /X: unknown switch
+REM EXPECT: usage: KVRDUMP [FILE]
+REM EXPECT: Writes memory from 0000:0000 to FFFF:FFFF (1114096 bytes) to FILE,
+REM EXPECT: KVRMEM.BIN when none is named.
+REM EXPECT: STATUS 2
+REM EXPECT: /?X: unknown switch
+REM EXPECT: usage: KVRDUMP [FILE]
+REM EXPECT: Writes memory from 0000:0000 to FFFF:FFFF (1114096 bytes) to FILE,
+REM EXPECT: KVRMEM.BIN when none is named.
+REM EXPECT: STATUS 2
+REM EXPECT: LISTING STATUS 1

@@ -1,0 +1,22 @@
+@ECHO OFF
+REM DOSBOX: umb=true xms=true
+REM ETA, loaded high, damages the memory block of its environment, which
+REM lies between GAMMA's block and its own: the arena is trusted up to that
+REM block, so GAMMA and ALPHA keep their owners and ETA and THETA (above it)
+REM have none.  5 + 2 x 11 + 2 + 3 = 32.
+COPY KVRDRV.COM ALPHA.COM > NUL
+COPY KVRDRV.EXE GAMMA.EXE > NUL
+COPY KVRDRV.EXE ETA.EXE > NUL
+COPY KVRDRV.EXE THETA.EXE > NUL
+ALPHA 66 5
+LH GAMMA 66 11 N2
+LH ETA 66 2 E
+LH THETA 66 3
+RUNCEN CENSUS.COM
+KVRLIST > LIST.TXT
+IF ERRORLEVEL 1 ECHO KVRLIST FAILED >> RESULT.TXT
+KVRDUMP >> RESULT.TXT
+REM EXPECT: STATUS 32
+REM EXPECT: IVT SAME
+REM EXPECT: MEMORY SAME
+REM EXPECT: C:\KVRMEM.BIN: 1114096 bytes

@@ -1,0 +1,3 @@
+@ECHO OFF
+REM DOSBOX: umb=true cycles=max
+REM EXPECT: never run
