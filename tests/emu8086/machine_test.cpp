@@ -249,6 +249,7 @@ TEST(Machine, CatchesEveryFault) {
       {"write_from_another_segment", "a buffer of 4 bytes at 1000:0000, outside the program's segment"},
       {"write_past_FFFF", "a buffer of 16 bytes at 8FFF:FFF8 that passes offset FFFFh"},
       {"list_of_lists", "function 52h is offered only with a list of lists"},
+      {"write_forever", "past 64 MiB written in all"},
       {"pop_at_FFFF", "stack word whose bytes pass offset FFFFh"},
       {"movsw_to_FFFF", "word access whose bytes pass offset FFFFh"},
       {"cmpsw_at_FFFF", "word access whose bytes pass offset FFFFh"},
