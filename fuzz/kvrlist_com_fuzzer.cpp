@@ -38,7 +38,7 @@
 namespace {
 
 constexpr uint32_t LIST_OF_LISTS = 0x0526;  // 0050:0026
-constexpr uint64_t FUZZ_BUDGET = 30000000;
+constexpr uint64_t FUZZ_BUDGET = 50000000;
 
 struct Input {
   const uint8_t* data;
@@ -108,8 +108,10 @@ void check_usage(const emu8086::RunResult& run, bool asked_for_it) {
   }
 }
 
-// Instructions the listing may take by the count of its handlers and of
-// the arena's blocks, each owner found by walking the arena again.
+// Instructions the listing may take at most by the count of its lines and
+// of the arena's blocks: the environment's lookup through up to 64 KiB,
+// then for each line its text, a walk of the arena to find its owner and a
+// search of the owner's environment (up to 32 KiB) for its program's path.
 uint64_t listing_cost(const std::vector<uint8_t>& megabyte, const std::string& report) {
   const census_image::AddressSpace space(megabyte);
   const platform::RealModeMemory memory = space.memory();
@@ -119,7 +121,7 @@ uint64_t listing_cost(const std::vector<uint8_t>& megabyte, const std::string& r
     return false;
   });
   const uint64_t lines = static_cast<uint64_t>(std::count(report.begin(), report.end(), '\n'));
-  return 200000 + lines * (3000 + blocks * 60);
+  return 1500000 + lines * (3000 + blocks * 60 + 400000);
 }
 
 }  // namespace

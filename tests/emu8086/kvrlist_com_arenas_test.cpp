@@ -154,4 +154,102 @@ TEST(KvrlistComArenas, NamesTheOwnersTheArenaGives) {
   }
 }
 
+// The arena DOSBox 0.74 leaves with ALPHA and DELTA loaded low, BETA (a
+// .COM, which LH loads low) and GAMMA (a small EXE, loaded high), as
+// measured there: its list of lists at 0080:0026, the first block 016Fh, a
+// 0040h-owned block with no PSP, every program's environment in a block of
+// its own (BETA's in upper memory), upper memory behind the link at 9FFFh
+// with the link state off.  The running program's block is the harness's.
+TEST(KvrlistComArenas, TheArenaDosBoxLeaves) {
+  constexpr uint16_t ALPHA_PSP = 0x0191, BETA_PSP = 0x01DA, DELTA_PSP = 0x022C, GAMMA_PSP = 0xD013;
+  DosArena arena(emu8086::DOSBOX_LIST_OF_LISTS, 0x016F, 0x9FFF);
+  arena.then('M', DOS_OWNER, 0x0001)
+      .then('M', FREE_OWNER, 0x0004)
+      .then('M', 0x0040, 0x0010)
+      .then('M', ALPHA_PSP, 0x0008)
+      .then('M', ALPHA_PSP, 0x0048, "ALPHA")
+      .then('M', BETA_PSP, 0x0048, "BETA")
+      .then('M', DELTA_PSP, 0x0008)
+      .then('M', DELTA_PSP, 0x0048, "DELTA")
+      .then('M', FREE_OWNER, static_cast<uint16_t>(emu8086::ENVIRONMENT_SEGMENT - 1 - 0x0274 - 1));
+  emu8086::add_harness_blocks(arena, 'Z', "KVRLIST");
+  arena.then_at(0x9FFF, 'M', DOS_OWNER, 0x3000, "SC")
+      .then('M', BETA_PSP, 0x0008)
+      .then('M', GAMMA_PSP, 0x0008)
+      .then('M', GAMMA_PSP, 0x004A, "GAMMA")
+      .then('Z', FREE_OWNER, 0x1FA2);
+  const auto path = [](const char* name) {
+    return emu8086::environment_bytes({"PATH=Z:\\", "COMSPEC=Z:\\COMMAND.COM"}, std::string("C:\\") + name);
+  };
+  arena.psp(ALPHA_PSP, 0x0188).bytes(0x1880, path("ALPHA.COM"))
+      .psp(BETA_PSP, 0xD001).bytes(0xD0010, path("BETA.COM"))
+      .psp(DELTA_PSP, 0x0223).bytes(0x2230, path("DELTA.EXE"))
+      .psp(GAMMA_PSP, 0xD00A).bytes(0xD00A0, path("GAMMA.EXE"));
+  arena.stray(0x0117, 'M', 0x0118, 0x0012).stray(0x012A, 'M', 0x0118, 0x0044);
+
+  // GAMMA installed last: first in the chain.
+  const std::vector<census::FarPtr> drivers = {make_far_ptr(GAMMA_PSP, 0x047D), make_far_ptr(GAMMA_PSP, 0x0460),
+                                               make_far_ptr(DELTA_PSP, 0x0460), make_far_ptr(BETA_PSP, 0x0460),
+                                               make_far_ptr(ALPHA_PSP, 0x0460)};
+  census_image::ImageBuilder image;
+  image.put_chain(0x66, drivers, {30, 20, 7, 100, 5}, make_far_ptr(0xF000, 0x1060));
+  const emu8086::ListingComparison comparison =
+      emu8086::compare_listing_with_report(emu8086::kvrlist_com(), emu8086::dos_machine(image, arena), 0x66);
+  EXPECT_EQ(comparison.failure, "");
+  EXPECT_EQ(comparison.listing,
+            "vector 66h: entry 0000:0198 holds D013:047D\n"
+            "      #  handler    linear  units  total  owner\n"
+            "      0  D013:047D  0D05AD     30     30  GAMMA\n"
+            "      1  D013:0460  0D0590     20     50  GAMMA\n"
+            "      2  022C:0460  002720      7     57  DELTA\n"
+            "      3  01DA:0460  002200    100    157  BETA\n"
+            "      4  0191:0460  001D70      5    162  ALPHA\n"
+            "end: F000:1060 does not carry the signature: 00 00 00 00 00 00 00 00 00 00 \"..........\" is not \"KVR DRIVER\"\n"
+            "total 162, exit status 162\n");
+}
+
+// A header belongs to the block whose data hold its first byte: not to the
+// block before when it starts on the next block's control block, and by its
+// linear address whatever its segment; one at 1 MiB and up, to none.
+TEST(KvrlistComArenas, HeadersAtTheEdgesOfABlock) {
+  DosArena arena(LIST_OF_LISTS, 0x0100, 0xFFFF);
+  arena.then('M', DOS_OWNER, 0x0EFE, "SC").then('M', ALPHA, 0x0FFF, "ALPHA").then('M', FREE_OWNER, 0x5FFD);
+  emu8086::add_harness_blocks(arena, 'Z', "KVRLIST");
+  arena.psp(ALPHA, 0);
+  const struct {
+    census::FarPtr at;
+    const char* owner;
+  } cases[] = {
+      {make_far_ptr(0x1000, 0x0000), "ALPHA"},  // ALPHA's first byte
+      {make_far_ptr(0x1FFF, 0x000F), "-"},      // the last byte of the control block behind ALPHA's
+      {make_far_ptr(0x2000, 0x0020), "free"},
+      {make_far_ptr(0x0F00, 0x1100), "ALPHA"},  // linear 10100h
+      {make_far_ptr(0x0101, 0x0000), "DOS"},    // the DOS block's first byte
+      {make_far_ptr(0xFFFF, 0x0030), "-"},      // linear 100020h
+  };
+  std::vector<census::FarPtr> drivers;
+  std::vector<uint8_t> units;
+  for (const auto& c : cases) {
+    drivers.push_back(c.at);
+    units.push_back(1);
+  }
+  census_image::ImageBuilder image;
+  image.put_chain(0x66, drivers, units, census_cases::WALK_NOWHERE);
+  const emu8086::ListingComparison comparison =
+      emu8086::compare_listing_with_report(emu8086::kvrlist_com(), emu8086::dos_machine(image, arena), 0x66);
+  EXPECT_EQ(comparison.failure, "");
+  std::istringstream lines(comparison.listing);
+  std::string line;
+  size_t i = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string position, address, linear, units_text, total, owner;
+    if (!(fields >> position >> address >> linear >> units_text >> total >> owner) || !isdigit(position[0])) continue;
+    ASSERT_LT(i, std::size(cases)) << comparison.listing;
+    EXPECT_EQ(owner, cases[i].owner) << line;
+    ++i;
+  }
+  EXPECT_EQ(i, std::size(cases)) << comparison.listing;
+}
+
 }  // namespace

@@ -79,4 +79,42 @@ TEST(KvrlistComWalks, TotalsAreTheTables) {
   }
 }
 
+// `count` places for headers 24 bytes apart from linear 2300h, clear of
+// the arena's bytes and of the harness's segments, on into upper memory.
+std::vector<census::FarPtr> places_beside(const emu8086::DosArena& arena, size_t count) {
+  std::vector<census::FarPtr> places;
+  for (uint32_t linear = 0x2300; places.size() < count && linear + 24 <= 0x100000; linear += 24) {
+    bool clear = linear + 24 <= emu8086::HARNESS_AREA || linear >= uint32_t{emu8086::TOP_OF_MEMORY} << 4;
+    for (uint32_t k = 0; clear && k < 24; ++k) clear = arena.taken().count(linear + k) == 0;
+    if (clear) places.push_back(census::make_far_ptr(static_cast<uint16_t>(linear >> 4), linear & 15));
+  }
+  if (places.size() < count) ADD_FAILURE() << count << " headers do not fit beside the arena";
+  return places;
+}
+
+// Chains past 32,768 handlers, where the loop finding's stride reaches
+// 65,536 and its counters pass 16 bits, each listed with every owner.
+class KvrlistComLongChains : public testing::TestWithParam<size_t> {};
+
+TEST_P(KvrlistComLongChains, ListEachHandlerOnce) {
+  const emu8086::DosArena arena = emu8086::dosbox_like_arena();
+  const size_t length = GetParam();
+  const std::vector<census::FarPtr> places = places_beside(arena, length + 1);
+  if (places.size() < length + 1) return;
+  const std::vector<census::FarPtr> handlers(places.begin(), places.end() - 1);
+  std::vector<uint8_t> units(length, 1);
+  units[length / 2] = 0x80;
+  for (size_t loop_start : {length, size_t{0}, length / 2}) {
+    ImageBuilder image;
+    image.put_chain(0x66, handlers, units, loop_start == length ? places.back() : handlers[loop_start]);
+    emu8086::MachineSetup setup = emu8086::dos_machine(image, arena);
+    setup.instruction_limit = 400000000;
+    emu8086::expect_same_listing(std::to_string(length) + " drivers" +
+                                     (loop_start == length ? "" : ", looping back to number " + std::to_string(loop_start)),
+                                 setup, 0x66, &arena);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, KvrlistComLongChains, testing::Values(32767, 32769));
+
 }  // namespace

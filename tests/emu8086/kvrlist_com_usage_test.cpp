@@ -117,6 +117,14 @@ TEST(KvrlistComUsage, AListingThatCannotBeWrittenExitsWith1) {
     EXPECT_EQ(run.standard_error, "KVRLIST: cannot write the listing\r\n") << c.why;
     EXPECT_EQ(whole.standard_output.compare(0, run.standard_output.size(), run.standard_output), 0) << c.why;
     EXPECT_LE(run.standard_output.size(), c.room) << c.why;
+    // Nothing more for standard output once DOS took less than asked.
+    const auto cut = std::find_if(run.writes.begin(), run.writes.end(), [](const emu8086::DosWrite& w) {
+      return w.handle == emu8086::STANDARD_OUTPUT && (w.failed || w.written < w.asked);
+    });
+    ASSERT_NE(cut, run.writes.end()) << c.why;
+    EXPECT_TRUE(std::none_of(cut + 1, run.writes.end(),
+                             [](const emu8086::DosWrite& w) { return w.handle == emu8086::STANDARD_OUTPUT; }))
+        << c.why;
   }
   setup.output_room = length;
   setup.output_error = 0;

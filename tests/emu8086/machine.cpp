@@ -63,6 +63,9 @@ constexpr uint32_t ARITHMETIC_FLAGS =
 constexpr uint32_t VECTOR_TABLE_SIZE = 0x400;
 constexpr uint64_t NEVER_REACHED = 0x10FFFF;  // past FFFF:FFFF, so no instruction starts there
 constexpr size_t LONGEST_INSTRUCTION = 15;
+// More output than any listing makes: a program writing in a loop fails
+// the run before it fills the host's memory.
+constexpr size_t LARGEST_OUTPUT = size_t{64} << 20;
 
 // Junk for memory and registers: cheap, and the same for the same seed.
 class Junk {
@@ -508,7 +511,10 @@ class Machine {
                call.asked, where(segment, offset).c_str());
       return fail(what + describe(last_cs_, last_ip_, insn));
     }
-    const char* bytes = reinterpret_cast<const char*>(space_.data()) + start;
+    if (result_.standard_output.size() + result_.standard_error.size() + call.asked > LARGEST_OUTPUT) {
+      return fail("INT 21h function 40h past 64 MiB written in all " + describe(last_cs_, last_ip_, insn));
+    }
+    const char* bytes = call.asked > 0 ? reinterpret_cast<const char*>(space_.data()) + start : "";
     if (call.handle == STANDARD_ERROR) {
       result_.standard_error.append(bytes, call.asked);
       call.written = call.asked;

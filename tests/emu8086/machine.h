@@ -31,8 +31,8 @@
 //     not offer; it offers only these, each checked:
 //       40h  write, on handle 1 (standard output) or 2 (standard error),
 //            from a buffer inside the program's segment that does not pass
-//            offset FFFFh; the bytes are captured, and handle 1 can be made
-//            to fill up (a full disk) or fail;
+//            offset FFFFh; the bytes are captured (64 MiB in all at most),
+//            and handle 1 can be made to fill up (a full disk) or fail;
 //       4Ch  exit, with the status in AL;
 //       52h  the list of lists in ES:BX, when the caller gives one;
 //   - an instruction outside the 8086's documented opcode map (0Fh, 60h-6Fh,

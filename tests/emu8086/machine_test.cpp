@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -71,6 +73,31 @@ TEST(Machine, BuildsThePsp) {
   for (const auto& c : cases) {
     EXPECT_EQ(byte_read("psp_byte", c.offset, with_block), c.with_block) << "PSP:" << std::hex << c.offset;
     EXPECT_EQ(byte_read("psp_byte", c.offset, without_block), c.without_block) << "PSP:" << std::hex << c.offset;
+  }
+}
+
+// The paragraphs before the harness's two segments, and the one after the
+// program's, hold what the case put there: junk never forms a memory
+// control block that the case did not build.
+TEST(Machine, LeavesTheControlBlocksToTheCase) {
+  const uint16_t paragraphs[] = {emu8086::ENVIRONMENT_SEGMENT - 1, emu8086::PROGRAM_SEGMENT - 1,
+                                 emu8086::TOP_OF_MEMORY};
+  for (uint64_t seed = 1; seed <= 4; ++seed) {
+    for (uint16_t paragraph : paragraphs) {
+      for (uint8_t byte : {uint8_t{0}, uint8_t{'M'}}) {
+        MachineSetup setup;
+        setup.junk_seed = seed;
+        for (uint32_t k = 0; k < 16; ++k) setup.memory[(uint32_t{paragraph} << 4) + k] = byte;
+        std::vector<uint8_t> program = probe("far_byte");
+        for (uint16_t offset = 0; offset < 16; offset += 5) {
+          const uint16_t words[] = {offset, paragraph};
+          memcpy(program.data() + program.size() - 4, words, 4);
+          const RunResult run = emu8086::run_program(program, setup);
+          ASSERT_TRUE(run.exited) << run.fault;
+          EXPECT_EQ(run.status, byte) << std::hex << paragraph << ":" << offset << ", junk seed " << seed;
+        }
+      }
+    }
   }
 }
 
@@ -222,6 +249,7 @@ TEST(Machine, CatchesEveryFault) {
       {"write_from_another_segment", "a buffer of 4 bytes at 1000:0000, outside the program's segment"},
       {"write_past_FFFF", "a buffer of 16 bytes at 8FFF:FFF8 that passes offset FFFFh"},
       {"list_of_lists", "function 52h is offered only with a list of lists"},
+      {"write_forever", "past 64 MiB written in all"},
       {"pop_at_FFFF", "stack word whose bytes pass offset FFFFh"},
       {"movsw_to_FFFF", "word access whose bytes pass offset FFFFh"},
       {"cmpsw_at_FFFF", "word access whose bytes pass offset FFFFh"},
