@@ -149,8 +149,16 @@ int main(int argc, char** argv) {
   static platform::MemoryImage image;
   int status = PRINTED;
   bool reported = false;
+  bool standard_input_read = false;
   for (const char* path : options.images) {
-    const platform::ImageLoad load = platform::load_memory_image(path, image);
+    // Standard input delivers its image once; a second `-` would read what
+    // the first left behind.
+    const bool standard_input = strcmp(path, "-") == 0;
+    const platform::ImageLoad load =
+        standard_input && standard_input_read
+            ? platform::ImageLoad{platform::ImageLoad::UNREADABLE, "standard input was read already", ""}
+            : platform::load_memory_image(path, image);
+    standard_input_read = standard_input_read || standard_input;
     if (load.outcome != platform::ImageLoad::LOADED) {
       fflush(stdout);  // the reports before it come first
       fputs("census-report: memory image ", stderr);

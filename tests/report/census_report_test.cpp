@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -232,6 +233,14 @@ TEST_F(CensusReport, AnImageOfMinusIsStandardInput) {
       "/bin/bash", {"-c", "cat '" + image + "' | '" + CENSUS_REPORT_EXECUTABLE + "' --json --vector 67 -"}, {});
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.out.rfind(R"({"image": "-", "format": "raw", "vector": 103, )", 0), 0u) << piped.out;
+
+  // Standard input holds one image: a second `-` is refused, not read as
+  // whatever the first left of it.
+  const Outcome twice = run_program(CENSUS_REPORT_EXECUTABLE, {"--json", "-", "-"}, {}, image);
+  EXPECT_EQ(twice.status, 1) << twice.err;
+  EXPECT_EQ(twice.err, "census-report: memory image -: standard input was read already\n");
+  EXPECT_EQ(twice.out.rfind(R"({"image": "-", "format": "raw", )", 0), 0u) << twice.out;
+  EXPECT_EQ(std::count(twice.out.begin(), twice.out.end(), '\n'), 1) << twice.out;
 }
 
 TEST_F(CensusReport, TheVectorComesFromTheOptionThenTheEnvironmentThenTheDefault) {
