@@ -22,8 +22,10 @@
 #include "census/text.h"
 #include "platform/host/memory_image.h"
 #include "platform/host/platform.h"
-#include "report/chain_report.h"
+#include "report/json_view.h"
 #include "report/quoting.h"
+#include "report/report_walk.h"
+#include "report/text_view.h"
 
 #ifndef CENSUS_VERSION
 #error "CENSUS_VERSION comes from the build"
@@ -144,11 +146,11 @@ int main(int argc, char** argv) {
     options.images.push_back(path);
   }
 
-  const census_report::ReportFormat format =
-      options.json ? census_report::ReportFormat::JSON : census_report::ReportFormat::TEXT;
+  census_report::TextView text(stdout);
+  census_report::JsonView json(stdout);
+  census_report::ReportView& view = options.json ? static_cast<census_report::ReportView&>(json) : text;
   static platform::MemoryImage image;
   int status = PRINTED;
-  bool reported = false;
   bool standard_input_read = false;
   for (const char* path : options.images) {
     // Standard input delivers its image once; a second `-` would read what
@@ -167,10 +169,8 @@ int main(int argc, char** argv) {
       status = NOT_READ_OR_NOT_WRITTEN;
       continue;
     }
-    if (reported && format == census_report::ReportFormat::TEXT) putchar('\n');
-    census_report::write_image_report(stdout, format, number, image.memory(),
-                                      census_report::ImageLabel{path, load.format});
-    reported = true;
+    view.begin(census_report::ImageLabel{path, load.format});
+    census_report::report_chain(view, number, image.memory());
     if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   }
   return status;

@@ -1,0 +1,47 @@
+// The chain report as text, for the terminal and `MORE`: KVRLIST.COM writes
+// the same lines on the DOS machine itself, from the vector line on, line
+// for line:
+//   vector 66h: entry 0000:0198 holds 1A2B:0100
+//         #  handler    linear  units  total  owner
+//         0  1A2B:0100  01A3B0    200    200  ALPHA
+//   end: ...                       how the walk ended
+//   near miss: ...                 only when the ending header nearly carries
+//   beyond it, not counted:        the signature: what its link leads to
+//         0  2000:0010  020010      4      -  GAMMA
+//   beyond end: ...                walked as the census walks
+//   arena: damaged at 1234h (...)  only when the DOS arena is damaged or absent
+//   total 200, exit status 200
+// Each report of a run after the first is set off by an empty line; a
+// report of a named image is headed `image: NAME (FORMAT)`, the name echoed
+// on one line (quoting.h).
+#ifndef CENSUS_REPORT_TEXT_VIEW_H
+#define CENSUS_REPORT_TEXT_VIEW_H
+
+#include <stdio.h>
+
+#include "report/report_model.h"
+
+namespace census_report {
+
+class TextView : public ReportView {
+ public:
+  explicit TextView(FILE* out) : out_(out) {}
+  void begin(const ImageLabel& image) override;
+  void vector(const VectorRecord& vector) override;
+  void handler(const HandlerRecord& handler) override;
+  void end(const EndRecord& end) override;
+  void beyond_begins() override;
+  void summary(const SummaryRecord& summary) override;
+
+ private:
+  void signature_end(const EndRecord& end);
+  void near_miss(const NearMiss& miss);
+
+  FILE* out_;
+  bool reported_ = false;       // a report of this run is written already
+  bool beyond_heading_ = false;  // `beyond it, not counted:` waits for its first handler
+};
+
+}  // namespace census_report
+
+#endif
