@@ -7,6 +7,9 @@ namespace census_report {
 
 namespace {
 
+// The indent of a folded line's second part, on a line of its own.
+constexpr char FOLD_INDENT[] = "     ";
+
 char printable(uint8_t byte) { return byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.'; }
 
 const char* damage_text(ArenaDamage damage) {
@@ -57,12 +60,14 @@ void TextView::near_miss(const NearMiss& miss) {
   fputc('\n', out_);
 }
 
+// The ten bytes, hex and text, on a line of their own, so that the end line
+// fits the screen.
 void TextView::signature_end(const EndRecord& end) {
   if (end.null_link()) {
     fputs("a null link, 0000:0000, ends the chain\n", out_);
     return;
   }
-  fprintf(out_, "%s does not carry the signature: ", address_text(end.address).text);
+  fprintf(out_, "%s does not carry the signature:\n%s", address_text(end.address).text, FOLD_INDENT);
   for (uint8_t byte : end.bytes) fprintf(out_, "%02X ", byte);
   fputc('"', out_);
   for (uint8_t byte : end.bytes) fputc(printable(byte), out_);
@@ -72,7 +77,7 @@ void TextView::signature_end(const EndRecord& end) {
 
 void TextView::end(const EndRecord& end) {
   if (beyond_heading_) {
-    fputc('\n', out_);
+    fputs(" none\n", out_);
     beyond_heading_ = false;
   }
   fputs(end.beyond ? "beyond end: " : "end: ", out_);

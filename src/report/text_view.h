@@ -1,12 +1,16 @@
 // The chain report as text, for the terminal and `MORE`: KVRLIST.COM writes
 // the same lines on the DOS machine itself, from the vector line on, line
-// for line:
+// for line.  From the vector line on no line is longer than 79 columns,
+// whatever the memory:
 //   vector 66h: entry 0000:0198 holds 1A2B:0100
 //         #  handler    linear  units  total  owner
 //         0  1A2B:0100  01A3B0    200    200  ALPHA
-//   end: ...                       how the walk ended
+//   end: ...                       how the walk ended; a missing signature
+//        4B 56 ...                 with the header's ten bytes on a line of
+//                                  their own
 //   near miss: ...                 only when the ending header nearly carries
 //   beyond it, not counted:        the signature: what its link leads to
+//                                  (`none` on this line when it leads to none)
 //         0  2000:0010  020010      4      -  GAMMA
 //   beyond end: ...                walked as the census walks
 //   arena: damaged at 1234h (...)  only when the DOS arena is damaged or absent

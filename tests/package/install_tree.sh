@@ -20,7 +20,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
-expected=(share/bash-completion/completions/census-report)
+expected=(share/bash-completion/completions/census-report share/census/census-report.schema.json)
 for dos_program in "${dos_programs[@]}"; do expected+=("share/census/$(basename "$dos_program")"); done
 for program in "$@"; do
   expected+=("bin/$program" "share/man/man1/$program.1.gz")

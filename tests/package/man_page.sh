@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A manual page renders with man -l and groff's man macros without one
 # warning, carries this build's version, and its FILES section names every
-# DOS program the packages put in /usr/share/census, and no other there.
+# DOS program the packages put in /usr/share/census and the report's JSON
+# Schema beside them, and no other there.
 #
 #   man_page.sh PAGE VERSION DOS_PROGRAMS
 # DOS_PROGRAMS: the built DOS programs, colon-separated, or "none".
@@ -25,7 +26,8 @@ grep -qF "census $version" <<<"$rendered" || { echo "FAIL: $page does not name c
 
 files=$(awk '/^[A-Z]/ { in_files = ($0 == "FILES") } in_files' <<<"$rendered")
 named=$(grep -o '/usr/share/census/[^ ]*' <<<"$files" | sort -u | paste -sd' ' || true)
-wanted=$(for p in "${dos_programs[@]}"; do echo "/usr/share/census/$(basename "$p")"; done | sort | paste -sd' ')
+wanted=$({ for p in "${dos_programs[@]}"; do echo "/usr/share/census/$(basename "$p")"; done
+          echo /usr/share/census/census-report.schema.json; } | sort | paste -sd" ")
 [ "$named" = "$wanted" ] || { echo "FAIL: $page's FILES names '$named', not '$wanted'"; failed=1; }
 
 [ "$failed" -eq 0 ] && echo "$(basename "$page"): renders without warnings; FILES names ${#dos_programs[@]} DOS programs"

@@ -11,6 +11,7 @@
 
 #include "census/driver_chain.h"
 #include "tests/support/json_check.h"
+#include "tests/support/report_json.h"
 #include "tests/support/process.h"
 #include "tools/image/image_builder.h"
 
@@ -157,7 +158,8 @@ TEST_F(CensusReport, ReportsEachImageInTurn) {
       "      #  handler    linear  units  total  owner\n"
       "      0  1A2B:0100  01A3B0    200    200  -\n"
       "      1  4D3C:0200  04D5C0    100    300  -\n"
-      "end: 0C00:0040 does not carry the signature: 00 00 00 00 00 00 00 00 00 00 \"..........\" is not \"KVR DRIVER\"\n"
+      "end: 0C00:0040 does not carry the signature:\n"
+      "     00 00 00 00 00 00 00 00 00 00 \"..........\" is not \"KVR DRIVER\"\n"
       "arena: none found\n"
       "total 300, exit status 44\n";
   const std::string second_text =
@@ -187,8 +189,8 @@ TEST_F(CensusReport, ReportsEachImageInTurn) {
   EXPECT_EQ(json.out.rfind(first_json, 0), 0u) << json.out;
   EXPECT_EQ(json.out.find(second_json), newline + 1) << json.out;
   EXPECT_EQ(json.out.find('\n', newline + 1), json.out.size() - 1) << json.out;
-  EXPECT_TRUE(JsonCheck::valid(json.out.substr(0, newline))) << json.out;
-  EXPECT_TRUE(JsonCheck::valid(json.out.substr(newline + 1))) << json.out;
+  EXPECT_TRUE(census_test::valid_report_json(json.out.substr(0, newline))) << json.out;
+  EXPECT_TRUE(census_test::valid_report_json(json.out.substr(newline + 1))) << json.out;
   EXPECT_EQ(json.err, "census-report: memory image " + missing + ": No such file or directory\n");
 
   const Outcome none_read = report({missing, missing});
@@ -209,7 +211,7 @@ TEST_F(CensusReport, ImageNamesStayOneLineAndValidJson) {
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.out.rfind("{\"image\": \"" + dir_ + "/q\\\"b\\\\s\\ne\\u00FF\xC3\xA9\x7F\\u0001.img\", \"format\": \"raw\", ", 0), 0u)
       << json.out;
-  EXPECT_TRUE(JsonCheck::valid(json.out)) << json.out;
+  EXPECT_TRUE(census_test::valid_report_json(json.out)) << json.out;
 }
 
 // The check the JSON above passes is no formality.
@@ -233,6 +235,7 @@ TEST_F(CensusReport, AnImageOfMinusIsStandardInput) {
       "/bin/bash", {"-c", "cat '" + image + "' | '" + CENSUS_REPORT_EXECUTABLE + "' --json --vector 67 -"}, {});
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.out.rfind(R"({"image": "-", "format": "raw", "vector": 103, )", 0), 0u) << piped.out;
+  EXPECT_TRUE(census_test::valid_report_json(piped.out)) << piped.out;
 
   // Standard input holds one image: a second `-` is refused, not read as
   // whatever the first left of it.
@@ -268,6 +271,7 @@ TEST_F(CensusReport, TheVectorComesFromTheOptionThenTheEnvironmentThenTheDefault
     const std::string where = shown(c.arguments) + shown(c.environment);
     EXPECT_EQ(outcome.status, 0) << where << ": " << outcome.err;
     EXPECT_NE(outcome.out.find("\"format\": \"raw\", " + c.vector), std::string::npos) << where << ": " << outcome.out;
+    EXPECT_TRUE(census_test::valid_report_json(outcome.out)) << where << ": " << outcome.out;
   }
 }
 
@@ -337,7 +341,7 @@ TEST_F(CensusReport, AgreesWithTheCensusOnManyImages) {
     const Outcome json = report({"--json", "--vector", hex, image});
     const Outcome text = report({image}, {std::string("KVR DS=") + hex});
     ASSERT_EQ(json.status, 0) << where << ": " << json.err;
-    EXPECT_TRUE(JsonCheck::valid(json.out)) << where << ": " << json.out;
+    EXPECT_TRUE(census_test::valid_report_json(json.out)) << where << ": " << json.out;
     const JsonSummary summary = summary_of(json.out);
     ASSERT_TRUE(summary.parsed) << where << ": " << json.out;
 
