@@ -1,6 +1,6 @@
 // census-report: the census's walk over memory images, handler by handler.
 //
-//   census-report [-h|--help] [--version] [--vector HEX] [--json] [IMAGE...]
+//   census-report [-h|--help] [--version] [--vector HEX] [--json|--html] [IMAGE...]
 //
 // Each IMAGE is reported in turn, read by the host census's own rules
 // (`-` is standard input); without one, the file named by KVR_MEMORY_IMAGE.
@@ -22,6 +22,7 @@
 #include "census/text.h"
 #include "platform/host/memory_image.h"
 #include "platform/host/platform.h"
+#include "report/html_view.h"
 #include "report/json_view.h"
 #include "report/quoting.h"
 #include "report/report_walk.h"
@@ -35,7 +36,7 @@ namespace {
 
 using census_report::write_echoed;
 
-constexpr char USAGE[] = "usage: census-report [--vector HEX] [--json] [IMAGE...]";
+constexpr char USAGE[] = "usage: census-report [--vector HEX] [--json|--html] [IMAGE...]";
 constexpr int PRINTED = 0;
 constexpr int NOT_READ_OR_NOT_WRITTEN = 1;
 constexpr int USAGE_ERROR = 2;
@@ -43,6 +44,7 @@ constexpr int USAGE_ERROR = 2;
 struct Options {
   const char* vector_text = nullptr;
   bool json = false;
+  bool html = false;
   std::vector<const char*> images;
 };
 
@@ -72,6 +74,7 @@ int print_help() {
          "  --vector HEX  the service vector, read as the census reads \"KVR DS\"\n"
          "                (default: \"KVR DS\" from the environment, else 66)\n"
          "  --json        one JSON object per image, one per line\n"
+         "  --html        one HTML page for all the images, with the chain drawn\n"
          "  IMAGE...      the memory images, - for standard input\n"
          "                (default: $%s)\n"
          "  -h, --help, --version\n\n"
@@ -94,6 +97,8 @@ int parse_options(int argc, char** argv, Options& options) {
         operands_only = true;
       } else if (strcmp(argument, "--json") == 0) {
         options.json = true;
+      } else if (strcmp(argument, "--html") == 0) {
+        options.html = true;
       } else if (strcmp(argument, "--vector") == 0) {
         if (i + 1 == argc) return usage_error("--vector needs a hexadecimal number");
         options.vector_text = argv[++i];
@@ -111,6 +116,7 @@ int parse_options(int argc, char** argv, Options& options) {
       options.images.push_back(argument);
     }
   }
+  if (options.json && options.html) return usage_error("--json and --html exclude each other");
   return -1;
 }
 
@@ -148,7 +154,10 @@ int main(int argc, char** argv) {
 
   census_report::TextView text(stdout);
   census_report::JsonView json(stdout);
-  census_report::ReportView& view = options.json ? static_cast<census_report::ReportView&>(json) : text;
+  census_report::HtmlView html(stdout);
+  census_report::ReportView& view = options.json   ? static_cast<census_report::ReportView&>(json)
+                                    : options.html ? static_cast<census_report::ReportView&>(html)
+                                                   : text;
   static platform::MemoryImage image;
   int status = PRINTED;
   bool standard_input_read = false;
@@ -173,5 +182,7 @@ int main(int argc, char** argv) {
     census_report::report_chain(view, number, image.memory());
     if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   }
+  html.finish();
+  if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   return status;
 }

@@ -36,14 +36,18 @@ void TextView::handler(const HandlerRecord& handler) {
     fputc('\n', out_);
     beyond_heading_ = false;
   }
-  fprintf(out_, "%7lu  %s  %06lX  %5u  ", static_cast<unsigned long>(handler.position),
+  write_handler_columns(out_, handler);
+  fprintf(out_, "%s\n", handler.owner.name.text);
+}
+
+void write_handler_columns(FILE* out, const HandlerRecord& handler) {
+  fprintf(out, "%7lu  %s  %06lX  %5u  ", static_cast<unsigned long>(handler.position),
           address_text(handler.address).text, static_cast<unsigned long>(handler.linear), handler.units);
   if (handler.beyond) {
-    fputs("    -  ", out_);
+    fputs("    -  ", out);
   } else {
-    fprintf(out_, "%5u  ", handler.total);
+    fprintf(out, "%5u  ", handler.total);
   }
-  fprintf(out_, "%s\n", handler.owner.name.text);
 }
 
 void TextView::near_miss(const NearMiss& miss) {

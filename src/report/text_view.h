@@ -27,6 +27,11 @@
 
 namespace census_report {
 
+// A handler line's columns before the owner: the position, the address,
+// the linear address, the units and the running total (`-` beyond a near
+// miss), each with the two spaces behind it.
+void write_handler_columns(FILE* out, const HandlerRecord& handler);
+
 class TextView : public ReportView {
  public:
   explicit TextView(FILE* out) : out_(out) {}

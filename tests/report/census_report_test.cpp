@@ -27,7 +27,7 @@ using census_test::Outcome;
 const FarPtr A = make_far_ptr(0x1A2B, 0x0100);
 const FarPtr B = make_far_ptr(0x4D3C, 0x0200);
 const FarPtr NOWHERE = make_far_ptr(0x0C00, 0x0040);
-const char USAGE[] = "usage: census-report [--vector HEX] [--json] [IMAGE...]";
+const char USAGE[] = "usage: census-report [--vector HEX] [--json|--html] [IMAGE...]";
 
 class CensusReport : public census_test::ScratchFolder {
  protected:
@@ -86,6 +86,7 @@ TEST_F(CensusReport, BadInputsGiveOneLineAndTheirStatus) {
       {{image, "--vector"}, {}, 2, "--vector needs a hexadecimal number"},
       {{"--frobnicate", image}, {}, 2, "unknown option --frobnicate"},
       {{"-j", image}, {}, 2, "unknown option -j"},
+      {{"--json", "--html", image}, {}, 2, "--json and --html exclude each other"},
       // Texts from the command line are echoed on one line.
       {{"--frob\nnicate", image}, {}, 2, "unknown option --frob\\nnicate ("},
       {{"--vector", "\x81z\t", image}, {}, 2, "\"\\x81z\\t\" holds no hexadecimal number"},
@@ -198,6 +199,28 @@ TEST_F(CensusReport, ReportsEachImageInTurn) {
   EXPECT_EQ(none_read.out, "");
 }
 
+// --html: one page for all the images named, a section for each read, the
+// names of those that cannot be read on standard error.
+TEST_F(CensusReport, HtmlIsOnePageForAllTheImages) {
+  const std::string image = typical_image();
+  const std::string missing = dir_ + "/missing.img";
+  const Outcome page = report({"--html", image, missing, image});
+  EXPECT_EQ(page.status, 1);
+  EXPECT_EQ(page.err, "census-report: memory image " + missing + ": No such file or directory\n");
+  EXPECT_EQ(page.out.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n", 0), 0u) << page.out.substr(0, 200);
+  ASSERT_GE(page.out.size(), 8u);
+  EXPECT_EQ(page.out.substr(page.out.size() - 8), "</html>\n");
+  size_t sections = 0;
+  for (size_t at = page.out.find("<section"); at != std::string::npos; at = page.out.find("<section", at + 1)) ++sections;
+  EXPECT_EQ(sections, 2u);
+  EXPECT_NE(page.out.find("data-address=\"4D3C:0200\""), std::string::npos);
+  EXPECT_NE(page.out.find("exit status 44"), std::string::npos);
+
+  const Outcome none = report({"--html", missing});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+}
+
 // An image's name as given, whatever its bytes: one line in the text, a
 // valid JSON string (well-formed UTF-8 kept, any other byte as \u00XX).
 TEST_F(CensusReport, ImageNamesStayOneLineAndValidJson) {
@@ -212,6 +235,11 @@ TEST_F(CensusReport, ImageNamesStayOneLineAndValidJson) {
   EXPECT_EQ(json.out.rfind("{\"image\": \"" + dir_ + "/q\\\"b\\\\s\\ne\\u00FF\xC3\xA9\x7F\\u0001.img\", \"format\": \"raw\", ", 0), 0u)
       << json.out;
   EXPECT_TRUE(census_test::valid_report_json(json.out)) << json.out;
+  // In the page, echoed as in the text, its markup characters as references.
+  const Outcome page = report({"--html", path});
+  EXPECT_EQ(page.status, 0) << page.err;
+  EXPECT_NE(page.out.find("<h2>" + dir_ + "/q&quot;b\\\\s\\ne\\xFF\\xC3\\xA9\\x7F\\x01.img (raw)"), std::string::npos)
+      << page.out.substr(0, 3000);
 }
 
 // The check the JSON above passes is no formality.
