@@ -276,6 +276,17 @@ TEST(ChainReport, ListsAHundredThousandHandlersInConstantMemory) {
     EXPECT_EQ(lines, 2 + SyntheticChain::HANDLERS + c.end_lines + 2) << c.name;
     EXPECT_EQ(std::string(end_line).rfind(c.end, 0), 0u) << c.name << ": " << end_line;
     EXPECT_STREQ(previous, "total 34464, exit status 160\n") << c.name;
+
+    // The JSON object streams as the text does.
+    FILE* json = tmpfile();
+    ASSERT_NE(json, nullptr);
+    fputc('x', json);
+    fflush(json);
+    rewind(json);
+    const size_t json_allocations_before = allocations;
+    EXPECT_EQ(write_chain_report(json, ReportFormat::JSON, 0x66, SyntheticChain(c.last_link)), total) << c.name;
+    EXPECT_EQ(allocations, json_allocations_before) << c.name;
+    fclose(json);
   }
 }
 
