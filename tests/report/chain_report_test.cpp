@@ -19,6 +19,7 @@
 #include "report/json_writer.h"
 #include "tests/support/json_check.h"
 #include "tests/support/report_json.h"
+#include "tests/support/screen_lines.h"
 #include "tools/image/byte_reads.h"
 #include "tools/image/image_builder.h"
 
@@ -295,18 +296,8 @@ TEST(ChainReport, ListsAHundredThousandHandlersInConstantMemory) {
 namespace {
 
 const FarPtr D = make_far_ptr(0x3000, 0x0000);
-
-// The longest line of a text, in columns (each byte one column).
-size_t longest_line(const std::string& text) {
-  size_t longest = 0;
-  for (size_t from = 0; from < text.size();) {
-    const size_t end = std::min(text.find('\n', from), text.size());
-    longest = std::max(longest, end - from);
-    from = end + 1;
-  }
-  return longest;
-}
-constexpr size_t SCREEN_COLUMNS = 79;  // an 80-column screen that does not wrap
+using census_test::longest_line;
+using census_test::SCREEN_COLUMNS;
 
 // The end lines, from the end line to the total, for each way a walk ends.
 TEST(ChainReport, TextSaysHowTheWalkEnded) {
