@@ -333,7 +333,7 @@ class HoledSpace {
  private:
   std::vector<uint8_t> space_;
   std::vector<platform::LinearRange> held_;
-  mutable platform::HoleRecord record_;
+  mutable platform::ReadRecord record_;
 };
 
 TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {

@@ -78,7 +78,7 @@ namespace {
 TEST(RealModeMemory, BytesTheImageLacksReadAsZeroAndAreNoted) {
   const std::vector<uint8_t> image = numbered_image(platform::RealModeMemory::ADDRESS_SPACE);
   const platform::LinearRange held[] = {{0, 0x1233F}, {0x12348, 0x10FFEF}};  // not 1234:0000-0007
-  platform::HoleRecord holes;
+  platform::ReadRecord holes;
   const platform::RealModeMemory memory(image.data(), held, 2, &holes);
 
   const struct {
