@@ -180,8 +180,8 @@ TEST_F(CensusReport, ReportsEachImageInTurn) {
 
   const Outcome json = report({"--json", missing, image, second});
   EXPECT_EQ(json.status, 1);
-  const std::string first_json = "{\"image\": \"" + image + "\", \"format\": \"raw\", \"vector\": 102, ";
-  const std::string second_json = "{\"image\": \"" + second + "\", \"format\": \"raw\", \"vector\": 102, ";
+  const std::string first_json = "{\"image\": \"" + image + "\", \"format\": \"raw\", \"cpu\": null, \"beyond_1mib\": null, \"vector\": 102, ";
+  const std::string second_json = "{\"image\": \"" + second + "\", \"format\": \"raw\", \"cpu\": null, \"beyond_1mib\": null, \"vector\": 102, ";
   const size_t newline = json.out.find('\n');
   ASSERT_NE(newline, std::string::npos) << json.out;
   EXPECT_EQ(json.out.rfind(first_json, 0), 0u) << json.out;
@@ -232,7 +232,7 @@ TEST_F(CensusReport, AnImageOfMinusIsStandardInput) {
   const Outcome piped = run_program(
       "/bin/bash", {"-c", "cat '" + image + "' | '" + CENSUS_REPORT_EXECUTABLE + "' --json --vector 67 -"}, {});
   EXPECT_EQ(piped.status, 0) << piped.err;
-  EXPECT_EQ(piped.out.rfind(R"({"image": "-", "format": "raw", "vector": 103, )", 0), 0u) << piped.out;
+  EXPECT_EQ(piped.out.rfind(R"({"image": "-", "format": "raw", "cpu": null, "beyond_1mib": null, "vector": 103, )", 0), 0u) << piped.out;
 
   // Standard input holds one image: a second `-` is refused, not read as
   // whatever the first left of it.
@@ -250,15 +250,16 @@ TEST_F(CensusReport, TheVectorComesFromTheOptionThenTheEnvironmentThenTheDefault
     std::vector<std::string> environment;
     std::string vector;
   } cases[] = {
-      {{}, {}, "\"vector\": 102"},
-      {{}, {"KVR DS=67"}, "\"vector\": 103"},
-      {{}, {"KVR DS=zz"}, "\"vector\": 102"},  // holds no number: the default, as for the census
-      {{}, {"kvr ds=67"}, "\"vector\": 102"},
-      {{"--vector", "67"}, {}, "\"vector\": 103"},
-      {{"--vector", "67"}, {"KVR DS=68"}, "\"vector\": 103"},
-      {{"--vector", " 0x67junk"}, {}, "\"vector\": 103"},
-      {{"--vector=2000"}, {}, "\"vector\": 8192, \"entry\": \"FFFF:8000\""},
-      {{"--vector", "-1"}, {}, "\"vector\": 65535, \"entry\": \"FFFF:FFFC\""},
+      {{}, {}, "null, \"vector\": 102"},
+      {{}, {"KVR DS=67"}, "null, \"vector\": 103"},
+      {{}, {"KVR DS=zz"}, "null, \"vector\": 102"},  // holds no number: the default, as for the census
+      {{}, {"kvr ds=67"}, "null, \"vector\": 102"},
+      {{"--vector", "67"}, {}, "null, \"vector\": 103"},
+      {{"--vector", "67"}, {"KVR DS=68"}, "null, \"vector\": 103"},
+      {{"--vector", " 0x67junk"}, {}, "null, \"vector\": 103"},
+      // entries past 1 MiB in a 1 MiB image: read wrapped
+      {{"--vector=2000"}, {}, "\"wrapped\", \"vector\": 8192, \"entry\": \"FFFF:8000\""},
+      {{"--vector", "-1"}, {}, "\"wrapped\", \"vector\": 65535, \"entry\": \"FFFF:FFFC\""},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = c.arguments;
@@ -267,7 +268,8 @@ TEST_F(CensusReport, TheVectorComesFromTheOptionThenTheEnvironmentThenTheDefault
     const Outcome outcome = report(arguments, environment);
     const std::string where = shown(c.arguments) + shown(c.environment);
     EXPECT_EQ(outcome.status, 0) << where << ": " << outcome.err;
-    EXPECT_NE(outcome.out.find("\"format\": \"raw\", " + c.vector), std::string::npos) << where << ": " << outcome.out;
+    EXPECT_NE(outcome.out.find("\"format\": \"raw\", \"cpu\": null, \"beyond_1mib\": " + c.vector), std::string::npos)
+        << where << ": " << outcome.out;
   }
 }
 
