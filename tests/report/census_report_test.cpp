@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "census/driver_chain.h"
+#include "tests/support/elf_core.h"
 #include "tests/support/json_check.h"
 #include "tests/support/process.h"
 #include "tools/image/image_builder.h"
@@ -241,6 +242,53 @@ TEST_F(CensusReport, AnImageOfMinusIsStandardInput) {
   EXPECT_EQ(twice.err, "census-report: memory image -: standard input was read already\n");
   EXPECT_EQ(twice.out.rfind(R"({"image": "-", "format": "raw", )", 0), 0u) << twice.out;
   EXPECT_EQ(std::count(twice.out.begin(), twice.out.end(), '\n'), 1) << twice.out;
+}
+
+// The heading says what the dump records of the CPU and, before the walk,
+// how it read memory at and past 1 MiB: wrapped where the dump holds none
+// of it, from the dump where it does.
+TEST_F(CensusReport, TheHeadingSaysWhatTheDumpSawAndHowItWasRead) {
+  const FarPtr in_the_hma = make_far_ptr(0xFFFF, 0x0100);  // linear 1000F0h
+  ImageBuilder megabyte, longer(0x110000);
+  megabyte.put_chain(0x66, {in_the_hma}, {5}, NOWHERE);
+  longer.put_chain(0x66, {in_the_hma}, {9}, NOWHERE);
+  census_test::ElfLayout paging;
+  paging.qemu_note = true;
+  paging.cr0 = census_test::CR0_PG | census_test::CR0_PE;
+  paging.rflags = census_test::EFLAGS_VM;
+  ImageBuilder typical;
+  typical.put_chain(0x66, {A, B}, {200, 100}, NOWHERE);
+  const std::vector<uint8_t>& bytes = typical.bytes();
+  census_test::ElfSegment low{0, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 0xA0000)};
+  census_test::ElfSegment rom{0xC0000, std::vector<uint8_t>(bytes.begin() + 0xC0000, bytes.end())};
+  rom.vaddr = 0xC0000;  // by linear address, as dump-guest-memory -p writes it
+  const struct {
+    std::string image;
+    std::string heading;  // the lines before the vector line
+    std::string json;     // the members between "format" and "vector"
+  } cases[] = {
+      {write_file("megabyte.img", megabyte.bytes()),
+       " (raw)\nnote: the walk read at or past 100000h, which the dump does not hold: read as an 8086 reads it, "
+       "wrapped to 1 MiB lower (A20 off)\n",
+       R"("raw", "cpu": null, "beyond_1mib": "wrapped", )"},
+      {write_file("longer.img", longer.bytes()),
+       " (raw)\nnote: the walk read at or past 100000h from the dump: what DOS saw only if A20 was on when the dump "
+       "was taken\n",
+       R"("raw", "cpu": null, "beyond_1mib": "held", )"},
+      {write_file("typical.img", typical.bytes()), " (raw)\n", R"("raw", "cpu": null, "beyond_1mib": null, )"},
+      {write_file("paging.elf", census_test::ElfWriter(paging).core({low, rom})),
+       " (ELF64 core; CPU in V86 mode, paging on)\n",
+       R"("ELF64 core", "cpu": {"mode": "v86", "paging": true}, "beyond_1mib": null, )"},
+  };
+  for (const auto& c : cases) {
+    const Outcome text = report({c.image});
+    EXPECT_EQ(text.status, 0) << c.image << ": " << text.err;
+    EXPECT_EQ(text.out.substr(0, text.out.find("vector 66h")), "image: " + c.image + c.heading) << c.image;
+    const Outcome json = report({"--json", c.image});
+    EXPECT_EQ(json.out.rfind("{\"image\": \"" + c.image + "\", \"format\": " + c.json + "\"vector\": 102, ", 0), 0u)
+        << json.out;
+    EXPECT_TRUE(JsonCheck::valid(json.out)) << json.out;
+  }
 }
 
 TEST_F(CensusReport, TheVectorComesFromTheOptionThenTheEnvironmentThenTheDefault) {
