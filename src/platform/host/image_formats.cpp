@@ -344,7 +344,7 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
   Placement physical, linear;
   std::vector<Segment> notes;
   uint64_t loads = 0, loads_at_zero = 0;
-  bool virtual_addresses = false;
+  bool vaddr_differs = false, vaddr_given = false;
   HeaderTable table(input, phoff, entry_size, count);
   for (uint64_t i = 0; i < count; ++i) {
     bool failed = false;
@@ -363,7 +363,8 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
     const uint64_t vaddr = little_endian(entry + elf.p_vaddr, elf.word);
     ++loads;
     if (paddr == 0) ++loads_at_zero;
-    if (vaddr != 0) virtual_addresses = true;
+    vaddr_differs = vaddr_differs || vaddr != paddr;
+    vaddr_given = vaddr_given || vaddr != 0;
     if (segment.filesz > segment.memsz) {
       return outcome(target, ImageLoad::UNREADABLE,
                      "a damaged ELF segment: header %" PRIu32 " gives p_filesz %" PRIu64 ", more than p_memsz %" PRIu64,
@@ -400,10 +401,11 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
   bool failed = false;
   read_cpu_state(input, notes, memory_offset, target.cpu, failed);
   if (failed) return outcome(target, ImageLoad::UNREADABLE, "%s", input.problem());
-  // Under paging DOS programs see memory by linear address; without -p QEMU
-  // writes 0 in every p_vaddr.
+  // Under paging DOS programs see memory by linear address.  Without -p QEMU
+  // writes p_vaddr = p_paddr in every header (before 7.2 or so, 0 in every
+  // one): then the core holds physical memory only.
   const bool by_linear = target.cpu.recorded() && target.cpu.paging;
-  if (by_linear && !virtual_addresses) return outcome(target, ImageLoad::REFUSED, "%s", PAGING_PHYSICAL);
+  if (by_linear && !(vaddr_differs && vaddr_given)) return outcome(target, ImageLoad::REFUSED, "%s", PAGING_PHYSICAL);
   Placement& placed = by_linear ? linear : physical;
   if (placed.past_bound) {
     return outcome(target, ImageLoad::REFUSED,

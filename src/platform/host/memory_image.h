@@ -9,7 +9,8 @@
 //     The first note named "QEMU" gives the CPU's state (cpu()).  With
 //     paging on, physical memory is not what DOS programs see: the core is
 //     read by virtual (linear) address when it carries them (QEMU's
-//     dump-guest-memory -p: some p_vaddr is not 0), and refused otherwise;
+//     dump-guest-memory -p: some p_vaddr is not its p_paddr, nor 0), and
+//     refused otherwise;
 //     there bytes past a segment's file size are holes (QEMU leaves out
 //     what it could not read), as are segments without file bytes;
 //   - gzip around any of these (inflated only as far as the memory needed);

@@ -420,11 +420,14 @@ struct PagedMachine {
                                       .bytes();
   std::vector<uint8_t> page() const { return slice(linear, 0xD0000, 0xD1000); }
 
-  // dump-guest-memory: every p_vaddr 0
-  std::vector<uint8_t> physical_core(const ElfLayout& layout) const {
-    return ElfWriter(layout).core({{0, slice(physical, 0, 0xA0000)},
-                                   {0xC0000, slice(physical, 0xC0000, 0x100000)},
-                                   {0x200000, page()}});
+  // dump-guest-memory: every p_vaddr its p_paddr (QEMU 7.2), or 0 (QEMU
+  // before it)
+  std::vector<uint8_t> physical_core(const ElfLayout& layout, bool vaddr_zero = false) const {
+    std::vector<ElfSegment> segments = {{0, slice(physical, 0, 0xA0000)},
+                                        {0xC0000, slice(physical, 0xC0000, 0x100000)},
+                                        {0x200000, page()}};
+    for (ElfSegment& s : segments) s.vaddr = vaddr_zero ? 0 : s.paddr;
+    return ElfWriter(layout).core(segments);
   }
   // dump-guest-memory -p: by the page tables, in physical order, the VGA
   // window mapped but not read
@@ -467,6 +470,8 @@ TEST_F(MemoryImageTest, APagingPCIsReadAsItsDOSProgramsSawItOrRefused) {
        platform::CpuState::V86, true},
       {"physical, V86 with paging", pc.physical_core(v86), ImageLoad::REFUSED, 0, platform::CpuState::NOT_RECORDED,
        false},
+      {"physical with every p_vaddr 0, V86 with paging", pc.physical_core(v86, true), ImageLoad::REFUSED, 0,
+       platform::CpuState::NOT_RECORDED, false},
       {"physical, real mode", pc.physical_core(real), ImageLoad::LOADED, 123, platform::CpuState::REAL, false},
       {"physical, V86 without paging", pc.physical_core(v86_flat), ImageLoad::LOADED, 123, platform::CpuState::V86,
        false},
