@@ -260,8 +260,10 @@ TEST_F(CensusReport, TheHeadingSaysWhatTheDumpSawAndHowItWasRead) {
   typical.put_chain(0x66, {A, B}, {200, 100}, NOWHERE);
   const std::vector<uint8_t>& bytes = typical.bytes();
   census_test::ElfSegment low{0, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 0xA0000)};
-  census_test::ElfSegment rom{0xC0000, std::vector<uint8_t>(bytes.begin() + 0xC0000, bytes.end())};
-  rom.vaddr = 0xC0000;  // by linear address, as dump-guest-memory -p writes it
+  // by linear address, as dump-guest-memory -p writes it: upper memory from
+  // a page of extended memory
+  census_test::ElfSegment upper{0x300000, std::vector<uint8_t>(bytes.begin() + 0xC0000, bytes.end())};
+  upper.vaddr = 0xC0000;
   const struct {
     std::string image;
     std::string heading;  // the lines before the vector line
@@ -276,7 +278,7 @@ TEST_F(CensusReport, TheHeadingSaysWhatTheDumpSawAndHowItWasRead) {
        "was taken\n",
        R"("raw", "cpu": null, "beyond_1mib": "held", )"},
       {write_file("typical.img", typical.bytes()), " (raw)\n", R"("raw", "cpu": null, "beyond_1mib": null, )"},
-      {write_file("paging.elf", census_test::ElfWriter(paging).core({low, rom})),
+      {write_file("paging.elf", census_test::ElfWriter(paging).core({low, upper})),
        " (ELF64 core; CPU in V86 mode, paging on)\n",
        R"("ELF64 core", "cpu": {"mode": "v86", "paging": true}, "beyond_1mib": null, )"},
   };
