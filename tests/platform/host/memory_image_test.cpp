@@ -380,6 +380,10 @@ TEST_F(MemoryImageTest, EverythingElseIsRawMemory) {
       {"nearly ELF", {0x7F, 'E', 'L', 'G'}, ImageLoad::LOADED, 0x100000},
       {"nearly gzip (method 7)", {0x1F, 0x8B, 7, 0}, ImageLoad::LOADED, 0x10FFF0},
       {"nearly QEVM", {'Q', 'E', 'V', 'M', 0, 0, 0, 2}, ImageLoad::LOADED, 0x200000},
+      {"nearly lzma (a dictionary of 12 KiB)", {0x5D, 0, 0x30, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+       ImageLoad::LOADED, 0x100000},
+      {"nearly bzip2 (no block after BZh9)", {'B', 'Z', 'h', '9', 0, 0, 0, 0, 0, 0}, ImageLoad::LOADED, 0x100000},
+      {"nearly zip", {'P', 'K', 1, 2}, ImageLoad::LOADED, 0x100000},
       {"one byte short", {0x12, 0x34}, ImageLoad::TOO_SHORT, 0xFFFFF},
       {"empty", {}, ImageLoad::TOO_SHORT, 0},
   };
