@@ -480,7 +480,7 @@ struct Head {
 };
 
 // tar: "ustar" at byte 257, then NUL (POSIX) or a space (GNU).
-bool is_tar(const Head& head) { return head.has(257, "ustar", 5) && (head.bytes[262] == 0 || head.bytes[262] == ' '); }
+bool is_tar(const Head& head) { return head.has(257, "ustar\0", 6) || head.has(257, "ustar ", 6); }
 
 // bzip2: "BZh", the block size 1-9, then a block's magic or the end's.
 bool is_bzip2(const Head& head) {
