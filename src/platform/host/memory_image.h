@@ -56,9 +56,11 @@ constexpr uint64_t FORWARD_READ_BOUND = uint64_t{512} << 20;
 struct ImageLoad {
   enum Outcome : uint8_t {
     LOADED,
-    UNREADABLE,  // cannot be opened or read, delivers nothing, or is damaged
+    UNREADABLE,  // cannot be opened or read, delivers nothing, pauses before a
+                 // whole raw image, is damaged, or reads past FORWARD_READ_BOUND
     TOO_SHORT,   // a raw image that is not whole: shorter than 1 MiB, or cut short
-    REFUSED,     // a recognised format that is not a memory dump read here
+    REFUSED,     // a recognised format that is not a memory dump read here, a
+                 // paging PC's physical core, or a core past the other bounds
   };
   Outcome outcome;
   const char* problem;  // one line for a reader, when not LOADED
