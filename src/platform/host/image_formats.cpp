@@ -17,9 +17,10 @@ constexpr uint32_t SPACE = RealModeMemory::ADDRESS_SPACE;
 constexpr uint32_t WRAP = RealModeMemory::ADDRESS_WRAP;
 
 constexpr char READ_HERE[] =
-    "dumps read here are raw (KVRDUMP, QEMU's pmemsave) or ELF cores (QEMU's dump-guest-memory)";
+    "dumps read here are raw (KVRDUMP, QEMU's memsave) or ELF cores (QEMU's dump-guest-memory)";
 constexpr char QEMU_COMMANDS[] =
-    "in the QEMU monitor, take the dump with pmemsave or with dump-guest-memory without -z, -l or -s";
+    "in the QEMU monitor, take the dump with memsave 0 0x110000 FILE, or with dump-guest-memory without -z, -l "
+    "or -s";
 
 // How far past the memory it needs a gzip stream is inflated to check its end.
 constexpr uint64_t GZIP_CHECKED_WITHIN = 1 << 20;
@@ -204,7 +205,8 @@ class HeaderTable {
       if (kept > 0) memmove(block_, block_ + (at - start_), kept);
       const uint64_t from = at + kept;
       // never past the table: on a stream, what follows is read once, later
-      const size_t wanted = end_ - from < sizeof block_ - kept ? static_cast<size_t>(end_ - from) : sizeof block_ - kept;
+      const size_t room = sizeof block_ - kept;
+      const size_t wanted = end_ - from < room ? static_cast<size_t>(end_ - from) : room;
       const int64_t got = wanted == 0 ? 0 : input_.read_at(from, block_ + kept, wanted);
       if (got < 0) failed = true;
       start_ = at;
@@ -371,8 +373,9 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
                      segment.index, segment.filesz, segment.memsz);
     }
     // QEMU gives memory it could not read no file bytes, at offset -1
-    if (segment.filesz > 0 && (segment.offset > UINT64_MAX - segment.filesz ||
-                               (file_size >= 0 && segment.offset + segment.filesz > static_cast<uint64_t>(file_size)))) {
+    const bool past_file_end = segment.offset > UINT64_MAX - segment.filesz ||
+                               (file_size >= 0 && segment.offset + segment.filesz > static_cast<uint64_t>(file_size));
+    if (segment.filesz > 0 && past_file_end) {
       return outcome(target, ImageLoad::UNREADABLE,
                      "a damaged ELF segment: header %" PRIu32 "'s %" PRIu64 " bytes at byte %" PRIu64
                      " run past the end of the file (%" PRId64 " bytes)",

@@ -338,10 +338,10 @@ TEST_F(MemoryImageTest, KnownFormatsThatAreNotDumpsReadHereAreRefusedByName) {
     const char* format;
     const char* says;
   } cases[] = {
-      {"QEMU migration stream", starting(std::string("QEVM\0\0\0\3", 8)), "QEMU migration stream", "pmemsave"},
+      {"QEMU migration stream", starting(std::string("QEVM\0\0\0\3", 8)), "QEMU migration stream", "memsave 0 0x110000 FILE"},
       {"kdump", starting("KDUMP   "), "kdump", "dump-guest-memory without -z"},
       {"flattened kdump", starting(std::string("makedumpfile\0\0\0\0\0\0\0\0\0\0\0\1", 24)),
-       "makedumpfile flattened kdump", "pmemsave"},
+       "makedumpfile flattened kdump", "memsave 0 0x110000 FILE"},
       {"big-endian ELF", ElfWriter(big).core({{0, bytes}}), "ELF64 core", "big-endian"},
       {"ELF of an ARM machine", ElfWriter(arm).core({{0, bytes}}), "ELF64 core", "e_machine 40"},
       {"ELF executable", ElfWriter(executable).core({{0, bytes}}), "ELF64 core", "not a core dump"},
@@ -356,7 +356,7 @@ TEST_F(MemoryImageTest, KnownFormatsThatAreNotDumpsReadHereAreRefusedByName) {
       {"zstd", starting("\x28\xB5\x2F\xFD"), "zstd", "unzstd"},
       {"gzip in gzip", census_test::gzip(census_test::gzip(bytes)), "gzip, gzip", "gunzip"},
       {"gzip, QEMU migration stream", census_test::gzip(starting(std::string("QEVM\0\0\0\3", 8))),
-       "gzip, QEMU migration stream", "pmemsave"},
+       "gzip, QEMU migration stream", "memsave 0 0x110000 FILE"},
   };
   for (const auto& c : cases) {
     for (const Source source : SOURCES) {
