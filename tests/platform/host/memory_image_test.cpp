@@ -607,6 +607,38 @@ TEST_F(MemoryImageTest, ManyProgramHeadersReadForwardAndTheBoundsAreNamed) {
     }
   }
 
+  // program headers larger than their fields (the format allows it), some
+  // larger than any block the table may be read in
+  for (const size_t entry_size : {72u, 20000u}) {
+    const size_t loads = 300, table = 64 + loads * entry_size;
+    std::vector<uint8_t> core(64, 0);
+    const uint8_t ident[] = {0x7F, 'E', 'L', 'F', 2, 1, 1};
+    std::copy(ident, ident + sizeof ident, core.begin());
+    census_test::put_little_endian(core, 16, 2, 4);   // ET_CORE
+    census_test::put_little_endian(core, 18, 2, 62);  // EM_X86_64
+    census_test::put_little_endian(core, 32, 8, 64);  // e_phoff
+    census_test::put_little_endian(core, 54, 2, entry_size);
+    census_test::put_little_endian(core, 56, 2, loads);
+    core.resize(table, 0xEE);
+    for (size_t i = 0; i < loads; ++i) {
+      const size_t first = 0x100000 * i / loads, end = 0x100000 * (i + 1) / loads, at = 64 + i * entry_size;
+      census_test::put_little_endian(core, at, 4, 1);  // PT_LOAD
+      census_test::put_little_endian(core, at + 4, 4, 0);
+      census_test::put_little_endian(core, at + 8, 8, table + first);  // p_offset
+      census_test::put_little_endian(core, at + 16, 8, first);         // p_vaddr
+      census_test::put_little_endian(core, at + 24, 8, first);         // p_paddr
+      census_test::put_little_endian(core, at + 32, 8, end - first);
+      census_test::put_little_endian(core, at + 40, 8, end - first);
+    }
+    core.insert(core.end(), bytes.begin(), bytes.end());
+    for (const Source source : SOURCES) {
+      const std::string where = "entries of " + std::to_string(entry_size) + " bytes from " + source_name(source);
+      const ImageLoad result = load(census_test::gzip(core), source);
+      ASSERT_EQ(result.outcome, ImageLoad::LOADED) << where << ": " << result.problem;
+      expect_machine(image_.memory(), bytes, where);
+    }
+  }
+
   // 65,537 one-byte segments in real-mode memory
   std::vector<ElfSegment> crumbs;
   for (uint32_t i = 0; i <= 0x10000; ++i) crumbs.push_back(ElfSegment{i * 16, {0}});
