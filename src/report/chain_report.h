@@ -26,13 +26,10 @@ uint16_t write_chain_report(FILE* out, ReportFormat format, uint16_t number, con
   TextView text(out);
   JsonView json(out);
   ReportView& view = format == ReportFormat::JSON ? static_cast<ReportView&>(json) : text;
-  if (image != nullptr) view.begin(*image);
-  return report_chain(view, number, memory);
+  return image != nullptr ? report_image(view, *image, number, memory) : report_chain(view, number, memory);
 }
 
-// The report headed by the image it is of: an `image: NAME (FORMAT)` line
-// before the vector line, or "image" and "format" as the JSON object's first
-// members.
+// The report headed by the image it is of (text_view.h, json_view.h).
 template <typename Memory>
 uint16_t write_image_report(FILE* out, ReportFormat format, uint16_t number, const Memory& memory,
                             const ImageLabel& image) {

@@ -166,11 +166,13 @@ void HtmlView::page_head() {
   head_written_ = true;
 }
 
-void HtmlView::begin(const ImageLabel& image) {
+void HtmlView::begin(const ImageRecord& image) {
   if (!head_written_) page_head();
   image_ = Image{};
-  image_.name = image.name;
-  image_.format = image.format;
+  image_.name = image.label.name;
+  image_.format = image.label.format;
+  image_.cpu = image.label.cpu;
+  image_.beyond_1mib = image.beyond_1mib;
 }
 
 void HtmlView::vector(const VectorRecord& vector) {
@@ -208,7 +210,11 @@ void HtmlView::section(const SummaryRecord& summary) {
   ++sections_;
   fputs("<section class=\"image\">\n<h2>", out_);
   if (!image_.name.empty()) {
-    fprintf(out_, "%s (%s)", html_text(image_.name.c_str()).c_str(), html_text(image_.format.c_str()).c_str());
+    fprintf(out_, "%s (%s", html_text(image_.name.c_str()).c_str(), html_text(image_.format.c_str()).c_str());
+    if (image_.cpu.recorded()) {
+      fprintf(out_, "; CPU in %s, paging %s", image_.cpu.mode_text(), image_.cpu.paging ? "on" : "off");
+    }
+    fputs(")", out_);
   }
   fprintf(out_, " vector %Xh</h2>\n", image_.vector.number);
   fprintf(out_, "<p class=\"total\"><span class=\"sum\">total %u</span>", summary.total);
@@ -226,6 +232,7 @@ void HtmlView::section(const SummaryRecord& summary) {
 void HtmlView::warnings(const SummaryRecord& summary) {
   std::vector<std::string> lines;
   char text[200];
+  if (const char* note = beyond_1mib_note(image_.beyond_1mib)) lines.push_back(note);
   if (image_.end.reason == EndRecord::NOT_IN_DUMP) {
     lines.push_back("the walk reached memory the dump does not hold: the total is the total before the hole");
   }

@@ -40,7 +40,7 @@ class HtmlView : public ReportView {
 
   explicit HtmlView(FILE* out) : out_(out) {}
   bool wants_memory_map() const override { return true; }
-  void begin(const ImageLabel& image) override;
+  void begin(const ImageRecord& image) override;
   void vector(const VectorRecord& vector) override;
   void handler(const HandlerRecord& handler) override;
   void end(const EndRecord& end) override;
@@ -55,6 +55,8 @@ class HtmlView : public ReportView {
   struct Image {
     std::string name;
     std::string format;
+    platform::CpuState cpu{};
+    ImageRecord::Beyond1MiB beyond_1mib = ImageRecord::STAYED_BELOW;
     VectorRecord vector{};
     std::vector<HandlerRecord> handlers;
     std::vector<HandlerRecord> beyond;

@@ -18,13 +18,31 @@ ParagraphText paragraph_text(uint16_t paragraph) {
 
 }  // namespace
 
-void JsonView::begin(const ImageLabel& image) {
+void JsonView::begin(const ImageRecord& image) {
   json_.begin_object();
   object_open_ = true;
   json_.member("image");
-  json_.string(image.name);
+  json_.string(image.label.name);
   json_.member("format");
-  json_.string(image.format);
+  json_.string(image.label.format);
+  json_.member("cpu");
+  const platform::CpuState& cpu = image.label.cpu;
+  if (cpu.recorded()) {
+    json_.begin_object();
+    json_.member("mode");
+    json_.string(cpu.mode_key());
+    json_.member("paging");
+    json_.boolean(cpu.paging);
+    json_.end_object();
+  } else {
+    json_.null();
+  }
+  json_.member("beyond_1mib");
+  if (image.beyond_1mib == ImageRecord::STAYED_BELOW) {
+    json_.null();
+  } else {
+    json_.string(image.beyond_1mib == ImageRecord::WRAPPED ? "wrapped" : "held");
+  }
 }
 
 void JsonView::vector(const VectorRecord& vector) {

@@ -1,6 +1,9 @@
 // The chain report as JSON: one object on one line per report, its members
 // in this order (schema: man/census-report.schema.json):
-//   {"image": NAME, "format": FORMAT,       only for a named image
+//   {"image": NAME, "format": FORMAT,       only for a named image, with
+//    "cpu": null | {"mode": "real" | "v86" | "protected", "paging": B},
+//    "beyond_1mib": null | "wrapped" | "held",   (the walk read at or past
+//                                                 100000h, and how)
 //    "vector": N, "entry": "SSSS:OOOO", "handlers": [{"address": "SSSS:OOOO",
 //    "linear": N, "unit_count": N, "total": N, "owner": "NAME" | null}, ...],
 //    "end": END, "total": N, "status": N | null, "arena": ARENA}
@@ -27,7 +30,7 @@ namespace census_report {
 class JsonView : public ReportView {
  public:
   explicit JsonView(FILE* out) : out_(out), json_(out) {}
-  void begin(const ImageLabel& image) override;
+  void begin(const ImageRecord& image) override;
   void vector(const VectorRecord& vector) override;
   void handler(const HandlerRecord& handler) override;
   void end(const EndRecord& end) override;

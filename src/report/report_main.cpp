@@ -162,9 +162,9 @@ int main(int argc, char** argv) {
   int status = PRINTED;
   bool standard_input_read = false;
   for (const char* path : options.images) {
-    // Standard input delivers its image once; a second `-` would read what
-    // the first left behind.
-    const bool standard_input = strcmp(path, "-") == 0;
+    // Standard input delivers its image once; a second `-` (or /dev/stdin,
+    // or any name of the same file) would read what the first left behind.
+    const bool standard_input = platform::names_standard_input(path);
     const platform::ImageLoad load =
         standard_input && standard_input_read
             ? platform::ImageLoad{platform::ImageLoad::UNREADABLE, "standard input was read already", ""}
@@ -178,8 +178,8 @@ int main(int argc, char** argv) {
       status = NOT_READ_OR_NOT_WRITTEN;
       continue;
     }
-    view.begin(census_report::ImageLabel{path, load.format});
-    census_report::report_chain(view, number, image.memory());
+    census_report::report_image(view, census_report::ImageLabel{path, load.format, image.cpu(), image.wraps_at_1mib()},
+                                number, image.memory());
     if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   }
   html.finish();

@@ -24,6 +24,7 @@
 
 #include "census/driver_chain.h"
 #include "census/far_ptr.h"
+#include "platform/host/cpu_state.h"
 #include "report/dos_arena.h"
 
 namespace census_report {
@@ -43,11 +44,23 @@ struct Owner {
 // The kind of an owner, from the text dos_arena.h gives it.
 OwnerKind owner_kind_of(const OwnerName& name);
 
-// Which image a report is of: its name as given (`-` for standard input)
-// and the FORMAT the loader read it as (`raw`, `gzip, ELF64 core`, ...).
+// Which image a report is of: its name as given (`-` for standard input),
+// the FORMAT the loader read it as (`raw`, `gzip, ELF64 core`, ...), what the
+// dump records of the CPU, and whether it answers at and past 1 MiB with the
+// bytes 1 MiB lower (it holds none there).
 struct ImageLabel {
   const char* name;
   const char* format;
+  platform::CpuState cpu;
+  bool wraps_at_1mib;
+};
+
+// The image with what its walk read: whether it reached linear 100000h,
+// and how the dump answered there.
+struct ImageRecord {
+  enum Beyond1MiB : uint8_t { STAYED_BELOW, WRAPPED, HELD };
+  ImageLabel label;
+  Beyond1MiB beyond_1mib;
 };
 
 struct VectorRecord {
@@ -131,7 +144,7 @@ class ReportView {
  public:
   virtual ~ReportView() = default;
   virtual bool wants_memory_map() const { return false; }
-  virtual void begin(const ImageLabel& image) = 0;
+  virtual void begin(const ImageRecord& image) = 0;
   virtual void vector(const VectorRecord& vector) = 0;
   virtual void handler(const HandlerRecord& handler) = 0;
   virtual void end(const EndRecord& end) = 0;

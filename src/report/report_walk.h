@@ -19,8 +19,14 @@
 //
 // A memory that may lack bytes (a dump with holes) says so with
 // holds(FarPtr, uint16_t length); the report then ends at the first visited
-// header whose signature, or for a signed header whose count or link, the
-// dump does not hold, and hands over only the handlers before it.
+// header whose signature test (byte by byte in the walk's order, up to the
+// first byte that differs) or, for a signed header, whose count or link
+// reads a byte the dump does not hold, and hands over only the handlers
+// before it: where the census's walk reads a hole, and nowhere else.
+//
+// A memory that notes whether a read reached linear 100000h or above says
+// so with read_beyond_1mib(); report_image learns it from a silent report
+// first, so that the image's record says it before the walk is shown.
 #ifndef CENSUS_REPORT_REPORT_WALK_H
 #define CENSUS_REPORT_REPORT_WALK_H
 
@@ -67,6 +73,19 @@ template <typename Memory>
 bool holds_link(const Memory& memory, FarPtr handler) {
   return holds(memory, census::plus(handler, census::LINK_OFFSET), FAR_PTR_LENGTH);
 }
+// The walk's signature test at `handler` reads only bytes the dump holds: it
+// compares byte by byte in order and stops at the first that differs, so a
+// held byte that differs ends it before any byte the dump lacks.
+template <typename Memory>
+bool signature_test_held(const Memory& memory, FarPtr handler) {
+  const FarPtr signature = census::plus(handler, census::SIGNATURE_OFFSET);
+  for (uint16_t i = 0; i < census::SIGNATURE_LENGTH; ++i) {
+    const FarPtr at = census::plus(signature, i);
+    if (!holds(memory, at, 1)) return false;
+    if (memory.read_byte(at) != static_cast<uint8_t>(census::DRIVER_SIGNATURE[i])) return true;
+  }
+  return true;
+}
 template <typename Memory>
 bool holds_signed_header(const Memory& memory, FarPtr handler) {
   return holds_signature(memory, handler) && holds(memory, census::plus(handler, census::COUNT_OFFSET), 1) &&
@@ -104,7 +123,7 @@ struct EndFinder {
   void ended_at(FarPtr handler) {
     EndRecord& record = end->record;
     if (record.reason == EndRecord::NOT_IN_DUMP) return;
-    record.reason = holds_signature(*memory, handler) ? EndRecord::SIGNATURE : EndRecord::NOT_IN_DUMP;
+    record.reason = signature_test_held(*memory, handler) ? EndRecord::SIGNATURE : EndRecord::NOT_IN_DUMP;
     record.address = handler;
   }
   void looped_back_to(FarPtr handler, uint32_t index) {
@@ -323,6 +342,53 @@ uint16_t report_chain(ReportView& view, uint16_t number, const Memory& memory) {
   const bool status_known = end_record.reason != EndRecord::NOT_IN_DUMP;
   view.summary(SummaryRecord{total, status_known, census::census_status(total), detail::arena_record(memory, walk.arena)});
   return total;
+}
+
+namespace detail {
+
+template <typename Memory, typename = void>
+struct notes_reads_beyond_1mib {
+  static constexpr bool value = false;
+};
+template <typename Memory>
+struct notes_reads_beyond_1mib<Memory, decltype(void(census::detail::declared_value<const Memory&>().read_beyond_1mib()))> {
+  static constexpr bool value = true;
+};
+
+// A view that takes every fact and shows none.
+class SilentView : public ReportView {
+ public:
+  void begin(const ImageRecord&) override {}
+  void vector(const VectorRecord&) override {}
+  void handler(const HandlerRecord&) override {}
+  void end(const EndRecord&) override {}
+  void beyond_begins() override {}
+  void summary(const SummaryRecord&) override {}
+};
+
+// Whether the report's reads reach linear 100000h or above, and how the dump
+// answers them there.
+template <typename Memory>
+ImageRecord::Beyond1MiB beyond_1mib(uint16_t number, const Memory& memory, bool wraps_at_1mib) {
+  if constexpr (notes_reads_beyond_1mib<Memory>::value) {
+    SilentView silent;
+    report_chain(silent, number, memory);
+    if (!memory.read_beyond_1mib()) return ImageRecord::STAYED_BELOW;
+    return wraps_at_1mib ? ImageRecord::WRAPPED : ImageRecord::HELD;
+  } else {
+    (void)number, (void)memory, (void)wraps_at_1mib;
+    return ImageRecord::STAYED_BELOW;
+  }
+}
+
+}  // namespace detail
+
+// The report of one image: its record first (with whether the walk reads at
+// or past 100000h), then the facts of the walk on vector `number`.
+template <typename Memory>
+uint16_t report_image(ReportView& view, const ImageLabel& image, uint16_t number, const Memory& memory) {
+  view.begin(ImageRecord{image, detail::beyond_1mib(number, memory, image.wraps_at_1mib)});
+  return report_chain(view, number, memory);
 }
 
 }  // namespace census_report

@@ -18,11 +18,28 @@ const char* damage_text(ArenaDamage damage) {
 
 }  // namespace
 
-void TextView::begin(const ImageLabel& image) {
+void TextView::begin(const ImageRecord& image) {
   if (reported_) fputc('\n', out_);
   fputs("image: ", out_);
-  write_echoed(out_, image.name);
-  fprintf(out_, " (%s)\n", image.format);
+  write_echoed(out_, image.label.name);
+  fprintf(out_, " (%s", image.label.format);
+  const platform::CpuState& cpu = image.label.cpu;
+  if (cpu.recorded()) fprintf(out_, "; CPU in %s, paging %s", cpu.mode_text(), cpu.paging ? "on" : "off");
+  fputs(")\n", out_);
+  if (const char* note = beyond_1mib_note(image.beyond_1mib)) fprintf(out_, "note: %s\n", note);
+}
+
+const char* beyond_1mib_note(ImageRecord::Beyond1MiB beyond) {
+  switch (beyond) {
+    case ImageRecord::WRAPPED:
+      return "the walk read at or past 100000h, which the dump does not hold: read as an 8086 reads it, wrapped to "
+             "1 MiB lower (A20 off)";
+    case ImageRecord::HELD:
+      return "the walk read at or past 100000h from the dump: what DOS saw only if A20 was on when the dump was taken";
+    case ImageRecord::STAYED_BELOW:
+      break;
+  }
+  return nullptr;
 }
 
 void TextView::vector(const VectorRecord& vector) {

@@ -17,7 +17,10 @@
 //   total 200, exit status 200
 // Each report of a run after the first is set off by an empty line; a
 // report of a named image is headed `image: NAME (FORMAT)`, the name echoed
-// on one line (quoting.h).
+// on one line (quoting.h), `; CPU in MODE, paging on|off` after FORMAT where
+// the dump records it, then a `note:` line when the walk read at or past
+// 100000h (KVRLIST prints neither: its listings equal the report's from the
+// vector line on).
 #ifndef CENSUS_REPORT_TEXT_VIEW_H
 #define CENSUS_REPORT_TEXT_VIEW_H
 
@@ -32,10 +35,14 @@ namespace census_report {
 // miss), each with the two spaces behind it.
 void write_handler_columns(FILE* out, const HandlerRecord& handler);
 
+// What the `note:` line says of the walk's reads at or past 100000h;
+// nullptr when it stayed below.
+const char* beyond_1mib_note(ImageRecord::Beyond1MiB beyond);
+
 class TextView : public ReportView {
  public:
   explicit TextView(FILE* out) : out_(out) {}
-  void begin(const ImageLabel& image) override;
+  void begin(const ImageRecord& image) override;
   void vector(const VectorRecord& vector) override;
   void handler(const HandlerRecord& handler) override;
   void end(const EndRecord& end) override;
