@@ -4,6 +4,8 @@
 //
 // Each IMAGE is reported in turn, read by the host census's own rules
 // (`-` is standard input); without one, the file named by KVR_MEMORY_IMAGE.
+// One view prints every report: text, JSON (--json, an object per line) or
+// one HTML page for them all (--html, ended after the last image).
 // The vector is --vector's text read as the census reads "KVR DS" (a text
 // that holds no number is a usage error), else "KVR DS" from the
 // environment, else 66h.  Exit status: 0 when every report is printed, 2 for
