@@ -234,18 +234,13 @@ std::vector<Verdict> judge(const WalkFacts& before, const WalkFacts& after, cons
 
 std::string address_of(FarPtr at) { return address_text(at).text; }
 
-bool is_program_name(const OwnerName& owner) {
-  return owner.text[0] != '\0' && strcmp(owner.text, "-") != 0 && strcmp(owner.text, "?") != 0 &&
-         strcmp(owner.text, "free") != 0 && strcmp(owner.text, "DOS") != 0;
-}
-
 // "NEWDRV", or "the handler at SSSS:OOOO" when no program is named.
 std::string who(const Verdict& verdict) {
-  return is_program_name(verdict.owner) ? verdict.owner.text : "the handler at " + address_of(verdict.handler);
+  return names_a_program(verdict.owner) ? verdict.owner.text : "the handler at " + address_of(verdict.handler);
 }
 // "OLDDRV at SSSS:OOOO", or "the handler at SSSS:OOOO".
 std::string who_at(const Verdict& verdict) {
-  return is_program_name(verdict.owner) ? std::string(verdict.owner.text) + " at " + address_of(verdict.handler)
+  return names_a_program(verdict.owner) ? std::string(verdict.owner.text) + " at " + address_of(verdict.handler)
                                         : "the handler at " + address_of(verdict.handler);
 }
 
@@ -259,7 +254,7 @@ std::string count_text(const Verdict& verdict) {
 const char* are(const Verdict& verdict) { return verdict.handlers == 1 ? " is" : " are"; }
 
 std::string ends_walk_text(const Verdict& verdict) {
-  std::string text = is_program_name(verdict.owner)
+  std::string text = names_a_program(verdict.owner)
                          ? std::string("the header of ") + verdict.owner.text + " at " + address_of(verdict.handler)
                          : "the header at " + address_of(verdict.handler);
   text += verdict.counted_before ? " no longer carries the signature" : " nearly carries the signature";
@@ -269,6 +264,11 @@ std::string ends_walk_text(const Verdict& verdict) {
 }
 
 }  // namespace
+
+bool names_a_program(const OwnerName& owner) {
+  return owner.text[0] != '\0' && strcmp(owner.text, "-") != 0 && strcmp(owner.text, "?") != 0 &&
+         strcmp(owner.text, "free") != 0 && strcmp(owner.text, "DOS") != 0;
+}
 
 Comparison compare_walks(const WalkFacts& before, const WalkFacts& after) {
   Comparison comparison;

@@ -83,6 +83,8 @@ Comparison compare_walks(const WalkFacts& before, const WalkFacts& after);
 const char* change_name(Change change);
 // "whole", "cut", ... as listed above.
 const char* verdict_kind_name(Verdict::Kind kind);
+// Whether the report's owner name is a program's (not `-`, `?`, `free`, `DOS`).
+bool names_a_program(const OwnerName& owner);
 // The verdict's line, without an ending newline.
 std::string verdict_text(const Verdict& verdict);
 

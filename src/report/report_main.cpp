@@ -1,9 +1,13 @@
 // census-report: the census's walk over memory images, handler by handler.
 //
 //   census-report [-h|--help] [--version] [--vector HEX] [--json] [IMAGE...]
+//   census-report [--vector HEX] [--json] --compare BEFORE AFTER
 //
 // Each IMAGE is reported in turn, read by the host census's own rules
 // (`-` is standard input); without one, the file named by KVR_MEMORY_IMAGE.
+// --compare takes exactly two images of one machine and writes what changed
+// between their walks (compare_output.h); standard input may be one of them,
+// not both.
 // The vector is --vector's text read as the census reads "KVR DS" (a text
 // that holds no number is a usage error), else "KVR DS" from the
 // environment, else 66h.  Exit status: 0 when every report is printed, 2 for
@@ -16,14 +20,18 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "census/service_vector.h"
 #include "census/text.h"
 #include "platform/host/memory_image.h"
 #include "platform/host/platform.h"
+#include "report/chain_compare.h"
 #include "report/chain_report.h"
+#include "report/compare_output.h"
 #include "report/quoting.h"
+#include "report/walk_facts.h"
 
 #ifndef CENSUS_VERSION
 #error "CENSUS_VERSION comes from the build"
@@ -33,7 +41,7 @@ namespace {
 
 using census_report::write_echoed;
 
-constexpr char USAGE[] = "usage: census-report [--vector HEX] [--json] [IMAGE...]";
+constexpr char USAGE[] = "usage: census-report [--vector HEX] [--json] [IMAGE... | --compare BEFORE AFTER]";
 constexpr int PRINTED = 0;
 constexpr int NOT_READ_OR_NOT_WRITTEN = 1;
 constexpr int USAGE_ERROR = 2;
@@ -41,6 +49,7 @@ constexpr int USAGE_ERROR = 2;
 struct Options {
   const char* vector_text = nullptr;
   bool json = false;
+  bool compare = false;
   std::vector<const char*> images;
 };
 
@@ -72,10 +81,15 @@ int print_help() {
          "  --json        one JSON object per image, one per line\n"
          "  IMAGE...      the memory images, - for standard input\n"
          "                (default: $%s)\n"
+         "  --compare BEFORE AFTER\n"
+         "                what changed between two images of one machine:\n"
+         "                the handlers paired, kept, added or gone, and the\n"
+         "                verdict (one of them may be -)\n"
          "  -h, --help, --version\n\n"
          "Exit status:\n"
          "  0  every report is printed (also for --help and --version)\n"
-         "  1  an image cannot be read (the others are still reported),\n"
+         "  1  an image cannot be read (the others are still reported;\n"
+         "     with --compare, nothing is compared),\n"
          "     or the output cannot be written\n"
          "  2  a usage error\n",
          USAGE, platform::MEMORY_IMAGE_VARIABLE);
@@ -92,6 +106,8 @@ int parse_options(int argc, char** argv, Options& options) {
         operands_only = true;
       } else if (strcmp(argument, "--json") == 0) {
         options.json = true;
+      } else if (strcmp(argument, "--compare") == 0) {
+        options.compare = true;
       } else if (strcmp(argument, "--vector") == 0) {
         if (i + 1 == argc) return usage_error("--vector needs a hexadecimal number");
         options.vector_text = argv[++i];
@@ -123,6 +139,61 @@ bool choose_vector(const Options& options, uint16_t& number) {
   return parsed.has_number;
 }
 
+// Standard input by any of its names.
+bool names_standard_input(const char* path) {
+  return strcmp(path, "-") == 0 || strcmp(path, "/dev/stdin") == 0 || strcmp(path, "/dev/fd/0") == 0 ||
+         strcmp(path, "/proc/self/fd/0") == 0;
+}
+
+// Loads the image at `path`, or says on standard error why it cannot.
+bool load_image(const char* path, platform::MemoryImage& image, bool& standard_input_read, const char*& format) {
+  // Standard input delivers its image once; a second `-` would read what
+  // the first left behind.
+  const bool standard_input = strcmp(path, "-") == 0;
+  const platform::ImageLoad load =
+      standard_input && standard_input_read
+          ? platform::ImageLoad{platform::ImageLoad::UNREADABLE, "standard input was read already", ""}
+          : platform::load_memory_image(path, image);
+  standard_input_read = standard_input_read || standard_input;
+  if (load.outcome != platform::ImageLoad::LOADED) {
+    fflush(stdout);  // the reports before it come first
+    fputs("census-report: memory image ", stderr);
+    write_echoed(stderr, path);
+    fprintf(stderr, ": %s\n", load.problem);
+    return false;
+  }
+  format = load.format;
+  return true;
+}
+
+// The two walks are recorded one after the other in the one image.
+int compare_images(const Options& options, uint16_t number, census_report::ReportFormat format,
+                   platform::MemoryImage& image) {
+  if (options.images.size() != 2) {
+    const std::string given = std::to_string(options.images.size());
+    return usage_error("--compare takes two images, BEFORE and AFTER, not ", given.c_str());
+  }
+  if (names_standard_input(options.images[0]) && names_standard_input(options.images[1])) {
+    return usage_error("--compare: standard input holds one image; it cannot be both BEFORE and AFTER");
+  }
+  std::vector<census_report::WalkFacts> walks;
+  std::vector<std::string> formats;
+  bool standard_input_read = false;
+  for (const char* path : options.images) {
+    const char* loaded_format = nullptr;
+    if (!load_image(path, image, standard_input_read, loaded_format)) continue;
+    formats.push_back(loaded_format);
+    walks.push_back(census_report::record_walk(number, image.memory()));
+  }
+  if (walks.size() != 2) return NOT_READ_OR_NOT_WRITTEN;
+  const census_report::Comparison comparison = census_report::compare_walks(walks[0], walks[1]);
+  census_report::write_comparison(stdout, format,
+                                  census_report::ComparedImage{{options.images[0], formats[0].c_str()}, walks[0]},
+                                  census_report::ComparedImage{{options.images[1], formats[1].c_str()}, walks[1]},
+                                  comparison);
+  return finish_output("the comparison");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,6 +205,10 @@ int main(int argc, char** argv) {
   if (!choose_vector(options, number)) {
     return usage_error("--vector \"", options.vector_text, "\" holds no hexadecimal number");
   }
+  const census_report::ReportFormat format =
+      options.json ? census_report::ReportFormat::JSON : census_report::ReportFormat::TEXT;
+  static platform::MemoryImage image;
+  if (options.compare) return compare_images(options, number, format, image);
   if (options.images.empty()) {
     const char* path = getenv(platform::MEMORY_IMAGE_VARIABLE);
     if (path == nullptr || *path == '\0') {
@@ -144,32 +219,18 @@ int main(int argc, char** argv) {
     options.images.push_back(path);
   }
 
-  const census_report::ReportFormat format =
-      options.json ? census_report::ReportFormat::JSON : census_report::ReportFormat::TEXT;
-  static platform::MemoryImage image;
   int status = PRINTED;
   bool reported = false;
   bool standard_input_read = false;
   for (const char* path : options.images) {
-    // Standard input delivers its image once; a second `-` would read what
-    // the first left behind.
-    const bool standard_input = strcmp(path, "-") == 0;
-    const platform::ImageLoad load =
-        standard_input && standard_input_read
-            ? platform::ImageLoad{platform::ImageLoad::UNREADABLE, "standard input was read already", ""}
-            : platform::load_memory_image(path, image);
-    standard_input_read = standard_input_read || standard_input;
-    if (load.outcome != platform::ImageLoad::LOADED) {
-      fflush(stdout);  // the reports before it come first
-      fputs("census-report: memory image ", stderr);
-      write_echoed(stderr, path);
-      fprintf(stderr, ": %s\n", load.problem);
+    const char* loaded_format = nullptr;
+    if (!load_image(path, image, standard_input_read, loaded_format)) {
       status = NOT_READ_OR_NOT_WRITTEN;
       continue;
     }
     if (reported && format == census_report::ReportFormat::TEXT) putchar('\n');
     census_report::write_image_report(stdout, format, number, image.memory(),
-                                      census_report::ImageLabel{path, load.format});
+                                      census_report::ImageLabel{path, loaded_format});
     reported = true;
     if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   }
