@@ -136,8 +136,9 @@ std::string head_text(const WalkFacts& walk) {
   return walk.end.vector_entry ? "????:????" : address_text(walk.head).text;
 }
 
-std::string total_text(const WalkFacts& walk) {
-  return std::to_string(walk.total) + (walk.status_known() ? "" : " up to the hole");
+// "300 before", "207 after up to the hole".
+std::string total_text(const WalkFacts& walk, const char* side) {
+  return std::to_string(walk.total) + " " + side + (walk.status_known() ? "" : " up to the hole");
 }
 std::string status_text(const WalkFacts& walk) {
   return walk.status_known() ? std::to_string(walk.status()) : "unknown";
@@ -169,8 +170,8 @@ void write_text(FILE* out, const ComparedImage& before, const ComparedImage& aft
   } else {
     fprintf(out, "end before: %s\nend after: %s\n", old_end.c_str(), new_end.c_str());
   }
-  fprintf(out, "total %s before, %s after (%+ld); exit status %s before, %s after\n", total_text(old_walk).c_str(),
-          total_text(new_walk).c_str(), difference(old_walk, new_walk), status_text(old_walk).c_str(),
+  fprintf(out, "total %s, %s (%+ld); exit status %s before, %s after\n", total_text(old_walk, "before").c_str(),
+          total_text(new_walk, "after").c_str(), difference(old_walk, new_walk), status_text(old_walk).c_str(),
           status_text(new_walk).c_str());
   for (const Verdict& verdict : comparison.verdicts) fprintf(out, "verdict: %s\n", verdict_text(verdict).c_str());
 }

@@ -29,13 +29,13 @@ struct HandlerFacts {
   FarPtr address{0, 0};
   uint32_t linear = 0;
   uint8_t units = 0;
-  FarPtr link{0, 0};
+  FarPtr link{0, 0};  // where its link leads: the next handler, or where the walk ended
   OwnerName owner{};  // as the report's owner column names it
   bool block_free = false;  // a free DOS memory block holds the header
 };
 
-// A run of linear addresses, [begin, end).
-struct LinearSpan {
+// A free block's data: linear addresses [begin, end).
+struct FreeMemory {
   uint32_t begin;
   uint32_t end;
 };
@@ -50,7 +50,7 @@ struct WalkFacts {
   bool near_miss = false;  // that header nearly carries the signature
   std::vector<HandlerFacts> beyond;  // the handlers its link leads to, not counted
   uint16_t total = 0;  // before the hole, for a walk into one
-  std::vector<LinearSpan> free_memory;  // the data of the arena's free blocks
+  std::vector<FreeMemory> free_memory;  // the data of the arena's free blocks
 
   bool status_known() const { return end.reason != ChainEnd::NOT_IN_DUMP; }
   unsigned status() const { return census::census_status(total); }
@@ -58,7 +58,7 @@ struct WalkFacts {
 
 // Whether one of the image's free blocks holds linear `address`.
 inline bool in_free_memory(const WalkFacts& walk, uint32_t address) {
-  for (const LinearSpan& span : walk.free_memory) {
+  for (const FreeMemory& span : walk.free_memory) {
     if (span.begin <= address && address < span.end) return true;
   }
   return false;
@@ -89,7 +89,6 @@ struct HandlerRecorder {
     facts.address = handler;
     facts.linear = census::linear_address(handler);
     facts.units = units;
-    facts.link = memory->read_far_ptr(census::plus(handler, census::LINK_OFFSET));
     facts.owner = owner_of(*memory, *arena, handler);
     facts.block_free = in_free_memory(*walk, facts.linear);
     kept->push_back(facts);
@@ -101,19 +100,23 @@ struct HandlerRecorder {
   void looped_back_to(FarPtr, uint32_t) {}
 };
 
+// Each handler's link is where the walk went next: the next handler, and
+// from the last the header that ends the walk, the one a loop links back
+// to, or the one a hole holds.
 template <typename Memory>
 void record_handlers(const Memory& memory, const Arena& arena, const WalkFacts& walk, FarPtr first,
                      const ChainEnd& end, std::vector<HandlerFacts>& kept) {
   census::walk_chain_from(first, memory,
                           HandlerRecorder<Memory>{&memory, &arena, &walk, &end, &kept, end.reason != ChainEnd::LOOP});
+  for (size_t i = 0; i < kept.size(); ++i) kept[i].link = i + 1 < kept.size() ? kept[i + 1].address : end.address;
 }
 
 template <typename Memory>
-std::vector<LinearSpan> free_blocks(const Memory& memory, const Arena& arena) {
-  std::vector<LinearSpan> spans;
+std::vector<FreeMemory> free_blocks(const Memory& memory, const Arena& arena) {
+  std::vector<FreeMemory> spans;
   if (!arena.found) return spans;
   walk_arena(memory, arena, [&](const ArenaBlock& block) {
-    if (block.owner == FREE_OWNER) spans.push_back(LinearSpan{block.begin(), block.end()});
+    if (block.owner == FREE_OWNER) spans.push_back(FreeMemory{block.begin(), block.end()});
     return false;
   });
   return spans;

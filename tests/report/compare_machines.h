@@ -91,6 +91,16 @@ inline const std::vector<CompareCase>& compare_cases() {
         "2 handlers with 300 units are no longer reached",
         "NEWDRV closes a loop: it links back to handler 0 at 01B4:0100"},
        {"cut", "loop"}},
+      {"the old chain's last handler linked back to the new one",
+       [] {
+         census_image::ImageBuilder image = with_newdrv(ALPHA);
+         image.put_header(BETA, 100, NEWDRV);
+         return image;
+       },
+       {{"added", "", "01B4:0100"}, {"kept", "0172:0100", "0172:0100"}, {"kept", "0193:0100", "0193:0100"}},
+       {"the chain is whole: NEWDRV links to 0172:0100, which held the vector before",
+        "BETA closes a loop: it links back to handler 0 at 01B4:0100"},
+       {"whole", "loop"}},
       {"a spoiled signature", [] { return with_newdrv(ALPHA, "KVR DRIVEr"); },
        {{"gone", "0172:0100", ""}, {"gone", "0193:0100", ""}},
        {"the header of NEWDRV at 01B4:0100 nearly carries the signature: the walk ends there, "

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/report/compare_machines.h"
+#include "tests/support/elf_core.h"
 #include "tests/support/process.h"
 #include "tools/image/image_builder.h"
 
@@ -120,6 +121,34 @@ TEST_F(CompareReport, JsonNamesBothImagesAndBothEnds) {
             R"("header": "01B4:0100", "owner": "NEWDRV", "near_miss": true, "counted_before": false, )"
             R"("handlers": 2, "units": 300}]})"
             "\n");
+}
+
+// An ELF core that leaves out the paragraphs around BETA's header: the walk
+// after stops there, and BETA can be neither kept nor gone.
+TEST_F(CompareReport, AHoleInTheDumpAfterLeavesWhatLiesBeyondUnknown) {
+  const std::string before = image("before.img", census_test::machine_before());
+  const std::vector<uint8_t> bytes = census_test::with_newdrv(census_test::ALPHA).bytes();
+  const uint32_t hole_begin = 0x1A00, hole_end = 0x1B00;
+  census_test::ElfWriter writer{census_test::ElfLayout{}};
+  const std::string after = write_file(
+      "after.core", writer.core({census_test::ElfSegment{0, {bytes.begin(), bytes.begin() + hole_begin}},
+                                 census_test::ElfSegment{hole_end, {bytes.begin() + hole_end, bytes.end()}}}));
+  const Outcome text = report({"--compare", before, after});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(lines_after(text.out, "unknown "),
+            std::vector<std::string>{" 001A30      1  0193:0100    100  BETA          -"});
+  EXPECT_EQ(lines_after(text.out, "end after: "),
+            std::vector<std::string>{"the dump does not hold the header at 0193:0100"});
+  EXPECT_EQ(lines_after(text.out, "total "),
+            std::vector<std::string>{"300 before, 207 after up to the hole (-93); exit status 44 before, unknown after"});
+  EXPECT_EQ(lines_after(text.out, "verdict: "),
+            std::vector<std::string>{
+                "the dump after does not hold the header at 0193:0100: what lies beyond it cannot be compared"});
+
+  const Outcome json = report({"--json", "--compare", before, after});
+  EXPECT_EQ(string_members(json.out, "change"), (std::vector<std::string>{"added", "kept", "unknown"}));
+  EXPECT_NE(json.out.find(R"("status": {"before": 44, "after": null})"), std::string::npos) << json.out;
+  EXPECT_EQ(schema_problems(json.out), "");
 }
 
 TEST_F(CompareReport, TakesExactlyTwoImagesAndStandardInputOnce) {
