@@ -86,6 +86,13 @@ Count count_of(const std::vector<HandlerFacts>& handlers) {
   return count;
 }
 
+Verdict about(Verdict::Kind kind, const HandlerFacts& handler) {
+  Verdict verdict{kind};
+  verdict.handler = handler.address;
+  verdict.owner = handler.owner;
+  return verdict;
+}
+
 void judge_holes(const WalkFacts& before, const WalkFacts& after, std::vector<Verdict>& verdicts) {
   for (const WalkFacts* walk : {&before, &after}) {
     if (walk->status_known()) continue;
@@ -116,9 +123,7 @@ bool judge_head(const WalkFacts& before, const WalkFacts& after, const std::vect
   const size_t added = added_at_head(pairs);
   if (added == 0) return false;
   const HandlerFacts& last = after.handlers[added - 1];
-  Verdict verdict{on_same_header(last.link, before.head) ? Verdict::WHOLE : Verdict::CUT};
-  verdict.handler = last.address;
-  verdict.owner = last.owner;
+  Verdict verdict = about(on_same_header(last.link, before.head) ? Verdict::WHOLE : Verdict::CUT, last);
   verdict.link = last.link;
   verdict.old_head = before.head;
   verdict.handlers = lost.handlers;
@@ -134,9 +139,7 @@ void judge_loop(const WalkFacts& before, const WalkFacts& after, std::vector<Ver
       before.handlers.back().linear == closer.linear && on_same_header(before.end.address, after.end.address)) {
     return;
   }
-  Verdict verdict{Verdict::LOOP};
-  verdict.handler = closer.address;
-  verdict.owner = closer.owner;
+  Verdict verdict = about(Verdict::LOOP, closer);
   verdict.link = after.end.address;
   verdict.index = after.end.index;
   verdicts.push_back(verdict);
@@ -172,23 +175,22 @@ bool judge_end(const WalkFacts& before, const WalkFacts& after, const std::vecto
   return hidden.handlers == lost.size();
 }
 
+// Freed, dangling and units: one line for each handler they concern, named
+// as it was before.
 void judge_handlers(const std::vector<HandlerPair>& pairs, const WalkFacts& after, std::vector<Verdict>& verdicts) {
   for (const HandlerPair& pair : pairs) {
-    Verdict verdict{Verdict::FREED};
     if (pair.change == Change::GONE && freed(after, *pair.before)) {
+      Verdict verdict = about(Verdict::FREED, *pair.before);
       verdict.units = pair.before->units;
+      verdicts.push_back(verdict);
     } else if (pair.before && pair.after && pair.after->block_free && !pair.before->block_free) {
-      verdict.kind = Verdict::DANGLING;
+      verdicts.push_back(about(Verdict::DANGLING, *pair.before));
     } else if (pair.change == Change::UNITS) {
-      verdict.kind = Verdict::UNITS;
+      Verdict verdict = about(Verdict::UNITS, *pair.before);
       verdict.units = pair.after->units;
       verdict.old_units = pair.before->units;
-    } else {
-      continue;
+      verdicts.push_back(verdict);
     }
-    verdict.handler = pair.before->address;
-    verdict.owner = pair.before->owner;
-    verdicts.push_back(verdict);
   }
 }
 

@@ -132,8 +132,15 @@ std::string end_text(const WalkFacts& walk) {
   return "";
 }
 
+// What the vector entry holds, with the program that owns that handler:
+// "0172:0100 (ALPHA)".
 std::string head_text(const WalkFacts& walk) {
-  return walk.end.vector_entry ? "????:????" : address_text(walk.head).text;
+  if (walk.end.vector_entry) return "????:????";
+  std::string text = address_text(walk.head).text;
+  if (!walk.handlers.empty() && names_a_program(walk.handlers.front().owner)) {
+    text += std::string(" (") + walk.handlers.front().owner.text + ")";
+  }
+  return text;
 }
 
 // "300 before", "207 after up to the hole".

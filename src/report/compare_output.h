@@ -3,7 +3,7 @@
 // Text:
 //   before: BEFORE.IMG (raw)
 //   after: AFTER.IMG (raw)
-//   vector 66h: entry 0000:0198 held 0172:0100 before, holds 01B4:0100 after
+//   vector 66h: entry 0000:0198 held 0172:0100 (ALPHA) before, holds 01B4:0100 (NEWDRV) after
 //                            before                             after
 //   change   linear      #  handler    units  owner       #  handler    units  owner
 //   added    001C40      -                                0  01B4:0100      7  NEWDRV

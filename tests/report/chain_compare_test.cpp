@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,52 @@ TEST(ChainCompare, ALoopBeforeThatStaysTheSameIsNoVerdict) {
   const Comparison comparison = compare(before, before);
   EXPECT_EQ(verdict_lines(comparison),
             std::vector<std::string>{"the chain is unchanged: the same 2 handlers with 12 units"});
+}
+
+// A chain through `length` random headers of a pool of eight places, some
+// the same bytes reached by two segment:offset forms, some unsigned; its
+// links may lead back into it.
+ImageBuilder random_machine(std::mt19937& random) {
+  static const FarPtr pool[] = {make_far_ptr(0x3000, 0x0000), make_far_ptr(0x2F00, 0x1000),
+                                make_far_ptr(0x3100, 0x0000), make_far_ptr(0x3200, 0x0010),
+                                make_far_ptr(0x3201, 0x0000), make_far_ptr(0x3300, 0x0000),
+                                make_far_ptr(0x3400, 0x0000), make_far_ptr(0x3500, 0x0000)};
+  auto any = [&] { return pool[random() % 8]; };
+  ImageBuilder image;
+  image.set_vector(0x66, any());
+  for (const FarPtr at : pool) {
+    image.put_header(at, static_cast<uint8_t>(random() % 4), any(), random() % 5 == 0 ? "KVR DRIVEr" : "KVR DRIVER");
+  }
+  return image;
+}
+
+// Whatever the two chains, each handler of each walk stands in exactly one
+// pair, the walk after's in its order, and a pair's two sides are one header.
+TEST(ChainCompare, EveryHandlerStandsInOnePairOnRandomChains) {
+  std::mt19937 random(20261226);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const WalkFacts before = walk_of(random_machine(random));
+    const WalkFacts after = walk_of(random_machine(random));
+    const Comparison comparison = census_report::compare_walks(before, after);
+    std::vector<int> seen_before(before.handlers.size(), 0);
+    uint32_t next_after = 0;
+    for (const HandlerPair& pair : comparison.pairs) {
+      if (pair.before) ++seen_before[pair.before->position];
+      if (pair.after) {
+        EXPECT_EQ(pair.after->position, next_after++);
+      }
+      const bool both = pair.before && pair.after;
+      EXPECT_EQ(both, pair.change == census_report::Change::KEPT || pair.change == census_report::Change::UNITS);
+      if (both) {
+        EXPECT_EQ(pair.before->linear, pair.after->linear);
+        EXPECT_EQ(pair.change == census_report::Change::KEPT, pair.before->units == pair.after->units);
+      }
+    }
+    EXPECT_EQ(next_after, after.handlers.size());
+    EXPECT_EQ(seen_before, std::vector<int>(before.handlers.size(), 1));
+    for (const std::string& line : verdict_lines(comparison)) EXPECT_FALSE(line.empty());
+  }
 }
 
 TEST(ChainCompare, AnEmptyChainStaysEmpty) {

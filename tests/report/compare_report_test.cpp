@@ -88,7 +88,7 @@ TEST_F(CompareReport, TextShowsBothSidesOfEachPair) {
   EXPECT_EQ(outcome.out,
             "before: - (raw)\n"
             "after: " + after + " (raw)\n"
-            "vector 66h: entry 0000:0198 held 0172:0100 before, holds 01B4:0100 after\n"
+            "vector 66h: entry 0000:0198 held 0172:0100 (ALPHA) before, holds 01B4:0100 (NEWDRV) after\n"
             "                 before                             after\n"
             "change   linear      #  handler    units  owner         #  handler    units  owner\n"
             "added    001C40      -                                  0  01B4:0100      7  NEWDRV\n"
