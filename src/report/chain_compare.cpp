@@ -146,8 +146,8 @@ void judge_loop(const WalkFacts& before, const WalkFacts& after, std::vector<Ver
 }
 
 // A header that ends the walk now and nearly carries the signature, or
-// carried it before; returns whether the handlers it hides are all that
-// was lost.
+// carried it before; returns whether it and the handlers it hides are all
+// that was lost.
 bool judge_end(const WalkFacts& before, const WalkFacts& after, const std::vector<HandlerFacts>& lost,
                std::vector<Verdict>& verdicts) {
   if (after.end.reason != ChainEnd::SIGNATURE || after.end.null_link()) return false;
@@ -172,7 +172,7 @@ bool judge_end(const WalkFacts& before, const WalkFacts& after, const std::vecto
   verdict.handlers = hidden.handlers;
   verdict.units = hidden.units;
   verdicts.push_back(verdict);
-  return hidden.handlers == lost.size();
+  return hidden.handlers + (verdict.counted_before ? 1 : 0) == lost.size();
 }
 
 // Freed, dangling and units: one line for each handler they concern, named

@@ -106,6 +106,16 @@ inline const std::vector<CompareCase>& compare_cases() {
        {"the header of NEWDRV at 01B4:0100 nearly carries the signature: the walk ends there, "
         "and 2 handlers with 300 units beyond it are no longer counted"},
        {"ends_walk"}},
+      {"the old head's signature spoiled",
+       [] {
+         census_image::ImageBuilder image = machine_before();
+         image.put_header(ALPHA, 200, BETA, "KVR DRIVEr");
+         return image;
+       },
+       {{"gone", "0172:0100", ""}, {"gone", "0193:0100", ""}},
+       {"the header of ALPHA at 0172:0100 no longer carries the signature: the walk ends there, "
+        "and 1 handler with 100 units beyond it is no longer counted"},
+       {"ends_walk"}},
       {"the old head reached at another segment:offset", [] { return with_newdrv(ALPHA_ELSEWHERE); },
        {{"added", "", "01B4:0100"}, {"kept", "0172:0100", "0182:0000"}, {"kept", "0193:0100", "0193:0100"}},
        {"the chain is whole: NEWDRV links to 0182:0000, the header at 0172:0100, which held the vector before"},
