@@ -1,7 +1,8 @@
 // The comparison of two arbitrary memories: it ends, pairs each counted
 // handler of each walk exactly once (the walk after's in its order, a
 // pair's two sides one linear header), and writes one JSON line and a text
-// whose total line carries both walks' totals.
+// whose total line carries both walks' totals and whose lines from the
+// vector line on keep within 79 columns.
 //
 // Input: two bytes of vector number, two of the length of the memory
 // before, then the memory before and the memory after, each repeated to
@@ -81,6 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string totals = "\ntotal " + std::to_string(before.total) + " before, " + std::to_string(after.total) +
                              " after (";
   if (text.find(totals) == std::string::npos) abort();
+  for (size_t at = text.find("\nvector "); at != std::string::npos && at + 1 < text.size();) {
+    const size_t end = text.find('\n', at + 1);
+    if (end - at - 1 > 79) abort();
+    at = end;
+  }
   const std::string json = written(census_report::ReportFormat::JSON, before, after, comparison);
   if (json.find('\n') != json.size() - 1 || json.compare(json.size() - 2, 2, "}\n") != 0) abort();
   return 0;

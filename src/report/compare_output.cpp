@@ -75,13 +75,35 @@ class JsonWriter {
 
 // --- Text ------------------------------------------------------------------
 
+constexpr size_t MOST_COLUMNS = 79;
+constexpr char FOLD_INDENT[] = "    ";
+
+// One line of text, folded at spaces into lines of at most 79 columns, the
+// lines after the first indented; a word longer than a line stands alone.
+void write_folded(FILE* out, const std::string& line) {
+  size_t at = 0;
+  std::string indent;
+  while (indent.size() + line.size() - at > MOST_COLUMNS) {
+    const size_t room = MOST_COLUMNS - indent.size();
+    size_t cut = line.rfind(' ', at + room);
+    if (cut == std::string::npos || cut <= at) cut = line.find(' ', at + room);
+    if (cut == std::string::npos) break;
+    fprintf(out, "%s%s\n", indent.c_str(), line.substr(at, cut - at).c_str());
+    at = cut + 1;
+    indent = FOLD_INDENT;
+  }
+  fprintf(out, "%s%s\n", indent.c_str(), line.substr(at).c_str());
+}
+
 std::string trimmed(const char* line) {
   std::string text(line);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
 
-constexpr char SIDE_COLUMNS[] = "%5s  %-9s  %5s  %-8s";
+// Each side's columns: position, handler, units, owner.  With the change
+// and the linear address the table keeps within 79 columns.
+constexpr char SIDE_COLUMNS[] = "%3s %-9s %5s %-8s";
 
 std::string side_text(const std::optional<HandlerFacts>& handler) {
   char text[64];
@@ -132,15 +154,8 @@ std::string end_text(const WalkFacts& walk) {
   return "";
 }
 
-// What the vector entry holds, with the program that owns that handler:
-// "0172:0100 (ALPHA)".
 std::string head_text(const WalkFacts& walk) {
-  if (walk.end.vector_entry) return "????:????";
-  std::string text = address_text(walk.head).text;
-  if (!walk.handlers.empty() && names_a_program(walk.handlers.front().owner)) {
-    text += std::string(" (") + walk.handlers.front().owner.text + ")";
-  }
-  return text;
+  return walk.end.vector_entry ? "????:????" : address_text(walk.head).text;
 }
 
 // "300 before", "207 after up to the hole".
@@ -149,6 +164,12 @@ std::string total_text(const WalkFacts& walk, const char* side) {
 }
 std::string status_text(const WalkFacts& walk) {
   return walk.status_known() ? std::to_string(walk.status()) : "unknown";
+}
+
+std::string hex_number(unsigned number) {
+  char text[8];
+  snprintf(text, sizeof text, "%X", number);
+  return text;
 }
 
 long difference(const WalkFacts& before, const WalkFacts& after) {
@@ -164,23 +185,23 @@ void write_text(FILE* out, const ComparedImage& before, const ComparedImage& aft
     fprintf(out, " (%s)\n", image->label.format);
   }
   const std::string old_head = head_text(old_walk), new_head = head_text(new_walk);
-  fprintf(out, "vector %Xh: entry %s ", new_walk.vector, address_text(new_walk.entry).text);
-  if (old_head == new_head) {
-    fprintf(out, "holds %s, before and after\n", new_head.c_str());
-  } else {
-    fprintf(out, "held %s before, holds %s after\n", old_head.c_str(), new_head.c_str());
-  }
+  const std::string vector = "vector " + hex_number(new_walk.vector) + "h: entry " + address_text(new_walk.entry).text;
+  write_folded(out, old_head == new_head ? vector + " holds " + new_head + ", before and after"
+                                         : vector + " held " + old_head + " before, holds " + new_head + " after");
   write_pairs_text(out, comparison);
   const std::string old_end = end_text(old_walk), new_end = end_text(new_walk);
   if (old_end == new_end) {
-    fprintf(out, "end: %s (before and after)\n", new_end.c_str());
+    write_folded(out, "end, both: " + new_end);
   } else {
-    fprintf(out, "end before: %s\nend after: %s\n", old_end.c_str(), new_end.c_str());
+    write_folded(out, "end before: " + old_end);
+    write_folded(out, "end after: " + new_end);
   }
-  fprintf(out, "total %s, %s (%+ld); exit status %s before, %s after\n", total_text(old_walk, "before").c_str(),
-          total_text(new_walk, "after").c_str(), difference(old_walk, new_walk), status_text(old_walk).c_str(),
-          status_text(new_walk).c_str());
-  for (const Verdict& verdict : comparison.verdicts) fprintf(out, "verdict: %s\n", verdict_text(verdict).c_str());
+  char difference_text[16];
+  snprintf(difference_text, sizeof difference_text, "%+ld", difference(old_walk, new_walk));
+  write_folded(out, "total " + total_text(old_walk, "before") + ", " + total_text(new_walk, "after") + " (" +
+                        difference_text + ")");
+  write_folded(out, "exit status " + status_text(old_walk) + " before, " + status_text(new_walk) + " after");
+  for (const Verdict& verdict : comparison.verdicts) write_folded(out, "verdict: " + verdict_text(verdict));
 }
 
 // --- JSON ------------------------------------------------------------------

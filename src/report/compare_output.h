@@ -3,18 +3,22 @@
 // Text:
 //   before: BEFORE.IMG (raw)
 //   after: AFTER.IMG (raw)
-//   vector 66h: entry 0000:0198 held 0172:0100 (ALPHA) before, holds 01B4:0100 (NEWDRV) after
-//                            before                             after
-//   change   linear      #  handler    units  owner       #  handler    units  owner
-//   added    001C40      -                                0  01B4:0100      7  NEWDRV
-//   kept     001820      0  0172:0100    200  ALPHA       1  0172:0100    200  ALPHA
-//   end: F000:1060 does not carry the signature (before and after)
+//   vector 66h: entry 0000:0198 held 0172:0100 before, holds 01B4:0100 after
+//                    before                        after
+//   change   linear    # handler   units owner       # handler   units owner
+//   added    001C40    -                             0 01B4:0100     7 NEWDRV
+//   kept     001820    0 0172:0100   200 ALPHA       1 0172:0100   200 ALPHA
+//   end, both: F000:1060 does not carry the signature
 //     or end before: ... / end after: ...   when the walks ended apart
-//   total 300 before, 307 after (+7); exit status 44 before, 51 after
-//   verdict: the chain is whole: NEWDRV links to 0172:0100, which held the vector before
+//   total 300 before, 307 after (+7)
+//   exit status 44 before, 51 after
+//   verdict: the chain is whole: NEWDRV links to 0172:0100, which held the
+//       vector before
 // The linear address is the pair's own (the same on both sides); each side
 // shows its position, the segment:offset it reached the header by, its
-// units and its owner.
+// units and its owner.  From the vector line on, every line keeps within
+// 79 columns: a longer one is folded at spaces, the lines after its first
+// indented by four.
 //
 // JSON, one object on one line:
 //   {"before": IMAGE, "after": IMAGE, "vector": N,

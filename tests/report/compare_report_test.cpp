@@ -34,17 +34,46 @@ class CompareReport : public census_test::ScratchFolder {
   }
 };
 
-std::vector<std::string> lines_after(const std::string& text, const std::string& prefix) {
+constexpr size_t MOST_COLUMNS = 79;
+
+// The text's lines, each folded line joined again.
+std::vector<std::string> unfolded_lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t at = 0;
   while (at < text.size()) {
     const size_t end = text.find('\n', at);
     const std::string line = text.substr(at, end - at);
-    if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line.substr(prefix.size()));
+    if (line.compare(0, 4, "    ") == 0 && !lines.empty()) {
+      lines.back() += " " + line.substr(4);
+    } else {
+      lines.push_back(line);
+    }
     if (end == std::string::npos) break;
     at = end + 1;
   }
   return lines;
+}
+
+// What follows `prefix` on each (unfolded) line that starts with it.
+std::vector<std::string> lines_after(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  for (const std::string& line : unfolded_lines(text)) {
+    if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line.substr(prefix.size()));
+  }
+  return lines;
+}
+
+// The lines from the vector line on that pass 79 columns.
+std::vector<std::string> overlong_lines(const std::string& text) {
+  std::vector<std::string> overlong;
+  const size_t from = text.find("\nvector ");
+  for (size_t at = from; at != std::string::npos && at + 1 < text.size();) {
+    const size_t end = text.find('\n', at + 1);
+    const std::string line = text.substr(at + 1, end - at - 1);
+    if (line.size() > MOST_COLUMNS) overlong.push_back(line);
+    at = end;
+  }
+  return overlong;
 }
 
 // The values of every `"member": "VALUE"` in a JSON text, in order.
@@ -68,6 +97,7 @@ TEST_F(CompareReport, EachCaseGivesItsVerdictInTextAndItsChangeListInJson) {
     EXPECT_EQ(text.status, 0);
     EXPECT_EQ(text.err, "");
     EXPECT_EQ(lines_after(text.out, "verdict: "), c.verdict);
+    EXPECT_EQ(overlong_lines(text.out), std::vector<std::string>{});
 
     const Outcome json = report({"--json", "--compare", before, after});
     EXPECT_EQ(json.status, 0);
@@ -88,16 +118,17 @@ TEST_F(CompareReport, TextShowsBothSidesOfEachPair) {
   EXPECT_EQ(outcome.out,
             "before: - (raw)\n"
             "after: " + after + " (raw)\n"
-            "vector 66h: entry 0000:0198 held 0172:0100 (ALPHA) before, holds 01B4:0100 (NEWDRV) after\n"
-            "                 before                             after\n"
-            "change   linear      #  handler    units  owner         #  handler    units  owner\n"
-            "added    001C40      -                                  0  01B4:0100      7  NEWDRV\n"
-            "kept     001820      0  0172:0100    200  ALPHA         1  0182:0000    200  ALPHA\n"
-            "kept     001A30      1  0193:0100    100  BETA          2  0193:0100    100  BETA\n"
-            "end: F000:1060 does not carry the signature (before and after)\n"
-            "total 300 before, 307 after (+7); exit status 44 before, 51 after\n"
-            "verdict: the chain is whole: NEWDRV links to 0182:0000, the header at 0172:0100, "
-            "which held the vector before\n");
+            "vector 66h: entry 0000:0198 held 0172:0100 before, holds 01B4:0100 after\n"
+            "                 before                        after\n"
+            "change   linear    # handler   units owner       # handler   units owner\n"
+            "added    001C40    -                             0 01B4:0100     7 NEWDRV\n"
+            "kept     001820    0 0172:0100   200 ALPHA       1 0182:0000   200 ALPHA\n"
+            "kept     001A30    1 0193:0100   100 BETA        2 0193:0100   100 BETA\n"
+            "end, both: F000:1060 does not carry the signature\n"
+            "total 300 before, 307 after (+7)\n"
+            "exit status 44 before, 51 after\n"
+            "verdict: the chain is whole: NEWDRV links to 0182:0000, the header at\n"
+            "    0172:0100, which held the vector before\n");
 }
 
 TEST_F(CompareReport, JsonNamesBothImagesAndBothEnds) {
@@ -136,11 +167,11 @@ TEST_F(CompareReport, AHoleInTheDumpAfterLeavesWhatLiesBeyondUnknown) {
   const Outcome text = report({"--compare", before, after});
   EXPECT_EQ(text.status, 0);
   EXPECT_EQ(lines_after(text.out, "unknown "),
-            std::vector<std::string>{" 001A30      1  0193:0100    100  BETA          -"});
+            std::vector<std::string>{" 001A30    1 0193:0100   100 BETA        -"});
   EXPECT_EQ(lines_after(text.out, "end after: "),
             std::vector<std::string>{"the dump does not hold the header at 0193:0100"});
-  EXPECT_EQ(lines_after(text.out, "total "),
-            std::vector<std::string>{"300 before, 207 after up to the hole (-93); exit status 44 before, unknown after"});
+  EXPECT_EQ(lines_after(text.out, "total "), std::vector<std::string>{"300 before, 207 after up to the hole (-93)"});
+  EXPECT_EQ(lines_after(text.out, "exit status "), std::vector<std::string>{"44 before, unknown after"});
   EXPECT_EQ(lines_after(text.out, "verdict: "),
             std::vector<std::string>{
                 "the dump after does not hold the header at 0193:0100: what lies beyond it cannot be compared"});

@@ -23,10 +23,14 @@ echo "CENSUS.COM before: ${statuses[0]}, after: ${statuses[1]}"
 failed=0
 text=$("$report" --compare "$kept/BEFORE.BIN" "$kept/AFTER.BIN")
 echo "$text"
+# A line longer than 79 columns goes on, folded, on lines indented by four.
+text=$(awk '/^    / { line = line " " substr($0, 5); next } NR > 1 { print line } { line = $0 } END { print line }' <<<"$text")
 want="verdict: KVRDRV links to ${handlers[0]}, not to ${handlers[1]}, which held the vector before: 1 handler with 20 units is no longer reached"
 grep -qxF "$want" <<<"$text" || { echo "the verdict is not: $want" >&2; failed=1; }
-want="total ${statuses[0]} before, ${statuses[1]} after (+80); exit status ${statuses[0]} before, ${statuses[1]} after"
-grep -qxF "$want" <<<"$text" || { echo "the totals are not CENSUS.COM's counts: $want" >&2; failed=1; }
+for want in "total ${statuses[0]} before, ${statuses[1]} after (+80)" \
+            "exit status ${statuses[0]} before, ${statuses[1]} after"; do
+  grep -qxF "$want" <<<"$text" || { echo "the totals are not CENSUS.COM's counts: $want" >&2; failed=1; }
+done
 
 json=$("$report" --json --compare "$kept/BEFORE.BIN" "$kept/AFTER.BIN")
 changes=$(grep -o '"change": "[a-z]*"' <<<"$json" | cut -d'"' -f4 | paste -sd' ')
