@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace census_report {
 
@@ -163,11 +164,11 @@ bool judge_end(const WalkFacts& before, const WalkFacts& after, const std::vecto
     verdict.owner = handler.owner;
   }
   if (!verdict.near_miss && !verdict.counted_before) return false;
+  std::set<uint32_t> beyond;
+  for (const HandlerFacts& handler : after.beyond) beyond.insert(handler.linear);
   Count hidden;
   for (const HandlerFacts& handler : lost) {
-    const bool beyond = std::any_of(after.beyond.begin(), after.beyond.end(),
-                                    [&](const HandlerFacts& b) { return b.linear == handler.linear; });
-    if (beyond) hidden.add(handler);
+    if (beyond.count(handler.linear) != 0) hidden.add(handler);
   }
   verdict.handlers = hidden.handlers;
   verdict.units = hidden.units;

@@ -211,6 +211,22 @@ TEST(ChainCompare, EveryHandlerStandsInOnePairOnRandomChains) {
   }
 }
 
+// A spoiled header put in front of a long chain hides all of it.
+TEST(ChainCompare, ANearMissHidesALongChain) {
+  const size_t count = 20000;
+  const std::vector<FarPtr> handlers = census_image::packed_handlers(count, 0x10000);
+  ImageBuilder before;
+  before.put_chain(0x66, handlers, std::vector<uint8_t>(count, 3), census_test::BIOS);
+  ImageBuilder after = before;
+  const FarPtr spoiled = make_far_ptr(0x9000, 0x0000);
+  after.set_vector(0x66, spoiled).put_header(spoiled, 1, handlers.front(), "KVR DRIVEr");
+  const Comparison comparison = compare(before, after);
+  EXPECT_EQ(comparison.pairs.size(), count);
+  EXPECT_EQ(verdict_lines(comparison),
+            std::vector<std::string>{"the header at 9000:0000 nearly carries the signature: the walk ends there, "
+                                     "and 20000 handlers with 60000 units beyond it are no longer counted"});
+}
+
 TEST(ChainCompare, AnEmptyChainStaysEmpty) {
   EXPECT_EQ(verdict_lines(compare(ImageBuilder(), ImageBuilder())),
             std::vector<std::string>{"the chain is unchanged: no handler is counted"});
