@@ -55,8 +55,8 @@ std::string written(census_report::ReportFormat format, const WalkFacts& before,
   char* text = nullptr;
   size_t length = 0;
   FILE* out = open_memstream(&text, &length);
-  census_report::write_comparison(out, format, census_report::ComparedImage{{"before", "raw"}, before},
-                                  census_report::ComparedImage{{"after", "raw"}, after}, comparison);
+  census_report::write_comparison(out, format, census_report::ComparedImage{{"before", "raw", {}, false}, before},
+                                  census_report::ComparedImage{{"after", "raw", {}, false}, after}, comparison);
   fclose(out);
   std::string result(text, length);
   free(text);

@@ -139,17 +139,11 @@ bool choose_vector(const Options& options, uint16_t& number) {
   return parsed.has_number;
 }
 
-// Standard input by any of its names.
-bool names_standard_input(const char* path) {
-  return strcmp(path, "-") == 0 || strcmp(path, "/dev/stdin") == 0 || strcmp(path, "/dev/fd/0") == 0 ||
-         strcmp(path, "/proc/self/fd/0") == 0;
-}
-
 // Loads the image at `path`, or says on standard error why it cannot.
 bool load_image(const char* path, platform::MemoryImage& image, bool& standard_input_read, const char*& format) {
-  // Standard input delivers its image once; a second `-` would read what
-  // the first left behind.
-  const bool standard_input = strcmp(path, "-") == 0;
+  // Standard input delivers its image once; a second `-` (or /dev/stdin,
+  // or any name of the same file) would read what the first left behind.
+  const bool standard_input = platform::names_standard_input(path);
   const platform::ImageLoad load =
       standard_input && standard_input_read
           ? platform::ImageLoad{platform::ImageLoad::UNREADABLE, "standard input was read already", ""}
@@ -173,7 +167,7 @@ int compare_images(const Options& options, uint16_t number, census_report::Repor
     const std::string given = std::to_string(options.images.size());
     return usage_error("--compare takes two images, BEFORE and AFTER, not ", given.c_str());
   }
-  if (names_standard_input(options.images[0]) && names_standard_input(options.images[1])) {
+  if (platform::names_standard_input(options.images[0]) && platform::names_standard_input(options.images[1])) {
     return usage_error("--compare: standard input holds one image; it cannot be both BEFORE and AFTER");
   }
   std::vector<census_report::WalkFacts> walks;
@@ -188,8 +182,8 @@ int compare_images(const Options& options, uint16_t number, census_report::Repor
   if (walks.size() != 2) return NOT_READ_OR_NOT_WRITTEN;
   const census_report::Comparison comparison = census_report::compare_walks(walks[0], walks[1]);
   census_report::write_comparison(stdout, format,
-                                  census_report::ComparedImage{{options.images[0], formats[0].c_str()}, walks[0]},
-                                  census_report::ComparedImage{{options.images[1], formats[1].c_str()}, walks[1]},
+                                  census_report::ComparedImage{{options.images[0], formats[0].c_str(), {}, false}, walks[0]},
+                                  census_report::ComparedImage{{options.images[1], formats[1].c_str(), {}, false}, walks[1]},
                                   comparison);
   return finish_output("the comparison");
 }
@@ -230,7 +224,7 @@ int main(int argc, char** argv) {
     }
     if (reported && format == census_report::ReportFormat::TEXT) putchar('\n');
     census_report::write_image_report(stdout, format, number, image.memory(),
-                                      census_report::ImageLabel{path, loaded_format});
+                                      census_report::ImageLabel{path, loaded_format, image.cpu(), image.wraps_at_1mib()});
     reported = true;
     if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   }
