@@ -2,7 +2,7 @@
 // handler of each walk exactly once (the walk after's in its order, a
 // pair's two sides one linear header), and writes one JSON line and a text
 // whose total line carries both walks' totals and whose lines from the
-// vector line on keep within 79 columns.
+// vector line on keep within 79 columns, and a whole HTML page.
 //
 // Input: two bytes of vector number, two of the length of the memory
 // before, then the memory before and the memory after, each repeated to
@@ -50,7 +50,7 @@ void check_pairs(const WalkFacts& before, const WalkFacts& after, const Comparis
   }
 }
 
-std::string written(census_report::ReportFormat format, const WalkFacts& before, const WalkFacts& after,
+std::string written(census_report::ComparisonFormat format, const WalkFacts& before, const WalkFacts& after,
                     const Comparison& comparison) {
   char* text = nullptr;
   size_t length = 0;
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Comparison comparison = census_report::compare_walks(before, after);
   check_pairs(before, after, comparison);
 
-  const std::string text = written(census_report::ReportFormat::TEXT, before, after, comparison);
+  const std::string text = written(census_report::ComparisonFormat::TEXT, before, after, comparison);
   const std::string totals = "\ntotal " + std::to_string(before.total) + " before, " + std::to_string(after.total) +
                              " after (";
   if (text.find(totals) == std::string::npos) abort();
@@ -87,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end - at - 1 > 79) abort();
     at = end;
   }
-  const std::string json = written(census_report::ReportFormat::JSON, before, after, comparison);
+  const std::string json = written(census_report::ComparisonFormat::JSON, before, after, comparison);
   if (json.find('\n') != json.size() - 1 || json.compare(json.size() - 2, 2, "}\n") != 0) abort();
+  const std::string page = written(census_report::ComparisonFormat::HTML, before, after, comparison);
+  if (page.compare(0, 15, "<!DOCTYPE html>") != 0 || page.compare(page.size() - 8, 8, "</html>\n") != 0) abort();
   return 0;
 }

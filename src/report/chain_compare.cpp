@@ -1,11 +1,10 @@
 #include "report/chain_compare.h"
 
-#include <stdio.h>
-#include <string.h>
-
 #include <algorithm>
 #include <map>
 #include <set>
+
+#include "report/address_text.h"
 
 namespace census_report {
 
@@ -134,9 +133,9 @@ bool judge_head(const WalkFacts& before, const WalkFacts& after, const std::vect
 }
 
 void judge_loop(const WalkFacts& before, const WalkFacts& after, std::vector<Verdict>& verdicts) {
-  if (after.end.reason != ChainEnd::LOOP || after.handlers.empty()) return;
+  if (after.end.reason != EndRecord::LOOP || after.handlers.empty()) return;
   const HandlerFacts& closer = after.handlers.back();
-  if (before.end.reason == ChainEnd::LOOP && !before.handlers.empty() &&
+  if (before.end.reason == EndRecord::LOOP && !before.handlers.empty() &&
       before.handlers.back().linear == closer.linear && on_same_header(before.end.address, after.end.address)) {
     return;
   }
@@ -151,13 +150,13 @@ void judge_loop(const WalkFacts& before, const WalkFacts& after, std::vector<Ver
 // that was lost.
 bool judge_end(const WalkFacts& before, const WalkFacts& after, const std::vector<HandlerFacts>& lost,
                std::vector<Verdict>& verdicts) {
-  if (after.end.reason != ChainEnd::SIGNATURE || after.end.null_link()) return false;
+  if (after.end.reason != EndRecord::SIGNATURE || after.end.null_link()) return false;
   const FarPtr end = after.end.address;
-  if (before.end.reason == ChainEnd::SIGNATURE && on_same_header(before.end.address, end)) return false;
+  if (before.end.reason == EndRecord::SIGNATURE && on_same_header(before.end.address, end)) return false;
   Verdict verdict{Verdict::ENDS_WALK};
   verdict.handler = end;
   verdict.owner = after.end_owner;
-  verdict.near_miss = after.near_miss;
+  verdict.near_miss = after.near_miss();
   for (const HandlerFacts& handler : before.handlers) {
     if (handler.linear != census::linear_address(end)) continue;
     verdict.counted_before = true;
@@ -195,7 +194,7 @@ void judge_handlers(const std::vector<HandlerPair>& pairs, const WalkFacts& afte
   }
 }
 
-bool same_end(const ChainEnd& a, const ChainEnd& b) {
+bool same_end(const EndRecord& a, const EndRecord& b) {
   return a.reason == b.reason && on_same_header(a.address, b.address) && a.index == b.index;
 }
 
@@ -239,11 +238,11 @@ std::string address_of(FarPtr at) { return address_text(at).text; }
 
 // "NEWDRV", or "the handler at SSSS:OOOO" when no program is named.
 std::string who(const Verdict& verdict) {
-  return names_a_program(verdict.owner) ? verdict.owner.text : "the handler at " + address_of(verdict.handler);
+  return names_a_program(verdict.owner) ? verdict.owner.name.text : "the handler at " + address_of(verdict.handler);
 }
 // "OLDDRV at SSSS:OOOO", or "the handler at SSSS:OOOO".
 std::string who_at(const Verdict& verdict) {
-  return names_a_program(verdict.owner) ? std::string(verdict.owner.text) + " at " + address_of(verdict.handler)
+  return names_a_program(verdict.owner) ? std::string(verdict.owner.name.text) + " at " + address_of(verdict.handler)
                                         : "the handler at " + address_of(verdict.handler);
 }
 
@@ -258,7 +257,7 @@ const char* are(const Verdict& verdict) { return verdict.handlers == 1 ? " is" :
 
 std::string ends_walk_text(const Verdict& verdict) {
   std::string text = names_a_program(verdict.owner)
-                         ? std::string("the header of ") + verdict.owner.text + " at " + address_of(verdict.handler)
+                         ? std::string("the header of ") + verdict.owner.name.text + " at " + address_of(verdict.handler)
                          : "the header at " + address_of(verdict.handler);
   text += verdict.counted_before ? " no longer carries the signature" : " nearly carries the signature";
   text += ": the walk ends there";
@@ -267,11 +266,6 @@ std::string ends_walk_text(const Verdict& verdict) {
 }
 
 }  // namespace
-
-bool names_a_program(const OwnerName& owner) {
-  return owner.text[0] != '\0' && strcmp(owner.text, "-") != 0 && strcmp(owner.text, "?") != 0 &&
-         strcmp(owner.text, "free") != 0 && strcmp(owner.text, "DOS") != 0;
-}
 
 Comparison compare_walks(const WalkFacts& before, const WalkFacts& after) {
   Comparison comparison;

@@ -59,7 +59,7 @@ struct Verdict {
   enum Kind : uint8_t { WHOLE, CUT, ENDS_WALK, LOOP, FREED, DANGLING, UNITS, UNREACHED, HOLE, UNCHANGED };
   Kind kind;
   FarPtr handler{0, 0};   // the handler or header the line is about
-  OwnerName owner{};      // its owner, as the report names it
+  Owner owner{};          // its owner, as the report names it
   FarPtr link{0, 0};      // whole, cut: its link; loop: the handler linked back to
   FarPtr old_head{0, 0};  // whole, cut: what held the vector before
   uint32_t index = 0;     // loop: the position of the handler linked back to
@@ -83,8 +83,8 @@ Comparison compare_walks(const WalkFacts& before, const WalkFacts& after);
 const char* change_name(Change change);
 // "whole", "cut", ... as listed above.
 const char* verdict_kind_name(Verdict::Kind kind);
-// Whether the report's owner name is a program's (not `-`, `?`, `free`, `DOS`).
-bool names_a_program(const OwnerName& owner);
+// Whether the owner is a program, named.
+inline bool names_a_program(const Owner& owner) { return owner.kind == OwnerKind::PROGRAM; }
 // The verdict's line, without an ending newline.
 std::string verdict_text(const Verdict& verdict);
 

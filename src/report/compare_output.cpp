@@ -5,72 +5,55 @@
 #include <string>
 
 #include "census/census.h"
+#include "report/address_text.h"
+#include "report/html_text.h"
+#include "report/json_writer.h"
 #include "report/quoting.h"
 
 namespace census_report {
 
 namespace {
 
-// Writes JSON values and places the punctuation between them itself.
+// The report's JSON writer, which places the punctuation, called in a
+// chain: json.key("total").number(300).
 class JsonWriter {
  public:
-  explicit JsonWriter(FILE* out) : out_(out) {}
+  explicit JsonWriter(FILE* out) : writer_(out) {}
 
   JsonWriter& open(char bracket) {
-    separate();
-    fputc(bracket, out_);
-    first_ = true;
+    bracket == '{' ? writer_.begin_object() : writer_.begin_array();
     return *this;
   }
   JsonWriter& close(char bracket) {
-    fputc(bracket, out_);
-    first_ = false;
+    bracket == '}' ? writer_.end_object() : writer_.end_array();
     return *this;
   }
   JsonWriter& key(const char* name) {
-    separate();
-    write_json_string(out_, name);
-    fputs(": ", out_);
-    after_key_ = true;
+    writer_.member(name);
     return *this;
   }
   JsonWriter& string(const char* text) {
-    separate();
-    write_json_string(out_, text);
+    writer_.string(text);
     return *this;
   }
   JsonWriter& number(long value) {
-    separate();
-    fprintf(out_, "%ld", value);
+    writer_.signed_number(value);
     return *this;
   }
   JsonWriter& boolean(bool value) {
-    separate();
-    fputs(value ? "true" : "false", out_);
+    writer_.boolean(value);
     return *this;
   }
   JsonWriter& null() {
-    separate();
-    fputs("null", out_);
+    writer_.null();
     return *this;
   }
   JsonWriter& address(FarPtr at) { return string(address_text(at).text); }
-  // An owner as the report names it, null for `-` (in no block).
-  JsonWriter& owner(const OwnerName& name) { return strcmp(name.text, "-") == 0 ? null() : string(name.text); }
+  // An owner as the report names it, null outside every block.
+  JsonWriter& owner(const Owner& owner) { return owner.kind == OwnerKind::OUTSIDE ? null() : string(owner.name.text); }
 
  private:
-  void separate() {
-    if (after_key_) {
-      after_key_ = false;
-    } else if (!first_) {
-      fputs(", ", out_);
-    }
-    first_ = false;
-  }
-
-  FILE* out_;
-  bool first_ = true;
-  bool after_key_ = false;
+  census_report::JsonWriter writer_;
 };
 
 // --- Text ------------------------------------------------------------------
@@ -114,7 +97,7 @@ std::string side_text(const std::optional<HandlerFacts>& handler) {
   const std::string position = std::to_string(handler->position);
   const std::string units = std::to_string(handler->units);
   snprintf(text, sizeof text, SIDE_COLUMNS, position.c_str(), address_text(handler->address).text, units.c_str(),
-           handler->owner.text);
+           handler->owner.name.text);
   return text;
 }
 
@@ -136,18 +119,18 @@ void write_pairs_text(FILE* out, const Comparison& comparison) {
 }
 
 std::string end_text(const WalkFacts& walk) {
-  const ChainEnd& end = walk.end;
+  const EndRecord& end = walk.end;
   const std::string address = address_text(end.address).text;
   switch (end.reason) {
-    case ChainEnd::SIGNATURE: {
+    case EndRecord::SIGNATURE: {
       if (end.null_link()) return "a null link, 0000:0000, ends the chain";
-      const std::string owner = names_a_program(walk.end_owner) ? std::string(" (") + walk.end_owner.text + ")" : "";
+      const std::string owner = names_a_program(walk.end_owner) ? std::string(" (") + walk.end_owner.name.text + ")" : "";
       return address + owner +
-             (walk.near_miss ? " nearly carries the signature (a near miss)" : " does not carry the signature");
+             (walk.near_miss() ? " nearly carries the signature (a near miss)" : " does not carry the signature");
     }
-    case ChainEnd::LOOP:
+    case EndRecord::LOOP:
       return "the last handler links back to handler " + std::to_string(end.index) + " at " + address + " (a loop)";
-    case ChainEnd::NOT_IN_DUMP:
+    case EndRecord::NOT_IN_DUMP:
       return std::string("the dump does not hold the ") + (end.vector_entry ? "vector entry" : "header") + " at " +
              address;
   }
@@ -222,18 +205,18 @@ void write_handler_json(JsonWriter& json, const std::optional<HandlerFacts>& han
 
 void write_end_json(JsonWriter& json, const WalkFacts& walk) {
   static const char* const REASONS[] = {"signature", "loop", "not_in_dump"};
-  const ChainEnd& end = walk.end;
+  const EndRecord& end = walk.end;
   json.open('{').key("reason").string(REASONS[end.reason]).key("address").address(end.address);
   json.key("linear").number(static_cast<long>(census::linear_address(end.address)));
   json.key("owner");
-  if (end.reason == ChainEnd::SIGNATURE && !end.null_link()) {
+  if (end.reason == EndRecord::SIGNATURE && !end.null_link()) {
     json.owner(walk.end_owner);
   } else {
     json.null();
   }
-  json.key("null_link").boolean(end.null_link()).key("near_miss").boolean(walk.near_miss);
+  json.key("null_link").boolean(end.null_link()).key("near_miss").boolean(walk.near_miss());
   json.key("index");
-  if (end.reason == ChainEnd::LOOP) {
+  if (end.reason == EndRecord::LOOP) {
     json.number(end.index);
   } else {
     json.null();
@@ -350,14 +333,151 @@ void write_json(FILE* out, const ComparedImage& before, const ComparedImage& aft
   fputc('\n', out);
 }
 
+// --- HTML ------------------------------------------------------------------
+
+constexpr char PAGE_STYLE[] =
+    "body{font:15px/1.4 sans-serif;margin:24px;color:#222;background:#fff}"
+    "h1{font-size:22px}h2{font-size:18px;margin-top:24px}"
+    "table.chains{border-collapse:separate;border-spacing:0 4px}"
+    "th{text-align:left;padding:4px 12px;font-weight:600}"
+    "td{padding:0 12px;vertical-align:middle}"
+    "td.linear{font-family:monospace;color:#666;text-align:center}"
+    "td.side{width:300px}"
+    ".handler,.end{border:1px solid #9aa;border-left:6px solid #4e79a7;border-radius:4px;padding:4px 8px;"
+    "background:#e3ecf6;font-family:monospace}"
+    ".handler span{margin-right:10px}"
+    ".end{border-left-color:#777;background:#f3f3f3;font-family:sans-serif}"
+    "tr.added td.after .handler{border-left-color:#2e8540;background:#e2f3e5}"
+    "tr.gone td.before .handler{border-left-color:#c0392b;background:#fbe4e1;text-decoration:line-through}"
+    "tr.units .handler{border-left-color:#d4a017;background:#fbf3d9}"
+    "tr.unknown .handler{border-left-color:#999;background:#eee}"
+    ".change{font-weight:600;font-family:sans-serif;text-decoration:none}"
+    "tr.mark td{padding:6px 12px;border-top:3px dashed #c0392b;color:#c0392b;font-weight:600}"
+    "tr.mark.whole td{border-top-color:#2e8540;color:#2e8540}"
+    "tr.mark.loop td{border-top-color:#e8710a;color:#e8710a}"
+    "p.total span{font-size:20px;margin-right:24px}"
+    "ul.verdict li{margin:4px 0}";
+
+// A handler's box on its side of the table, or nothing.
+void write_handler_cell(FILE* out, const char* side, const std::optional<HandlerFacts>& handler) {
+  fprintf(out, "<td class=\"side %s\">", side);
+  if (handler) {
+    fprintf(out,
+            "<div class=\"handler\" data-position=\"%lu\" data-address=\"%s\"><span class=\"address\">%s</span>"
+            "<span class=\"position\">#%lu</span><span class=\"units\">%u units</span>"
+            "<span class=\"owner\">%s</span></div>",
+            static_cast<unsigned long>(handler->position), address_text(handler->address).text,
+            address_text(handler->address).text, static_cast<unsigned long>(handler->position), handler->units,
+            html_text(handler->owner.name.text).c_str());
+  }
+  fputs("</td>", out);
+}
+
+// Where a verdict is drawn in the table: after the pair it follows, or
+// nowhere (it is listed under the table only).  A cut or a whole link
+// stands under the handler whose link it is; a loop under the handler that
+// closes it; a header that now ends the walk under the last handler the
+// walk after reaches.
+bool drawn_after(const Verdict& verdict, const HandlerPair& pair, bool last_reached) {
+  switch (verdict.kind) {
+    case Verdict::WHOLE:
+    case Verdict::CUT:
+    case Verdict::LOOP:
+      return pair.after && pair.after->address == verdict.handler;
+    case Verdict::ENDS_WALK:
+      return last_reached;
+    default:
+      return false;
+  }
+}
+
+void write_mark_row(FILE* out, const Verdict& verdict) {
+  fprintf(out, "<tr class=\"mark %s\" data-kind=\"%s\"><td colspan=\"3\">%s</td></tr>\n",
+          verdict_kind_name(verdict.kind), verdict_kind_name(verdict.kind), html_text(verdict_text(verdict).c_str()).c_str());
+}
+
+const char* end_reason_name(const WalkFacts& walk) {
+  static const char* const REASONS[] = {"signature", "loop", "not_in_dump"};
+  return REASONS[walk.end.reason];
+}
+
+void write_pairs_html(FILE* out, const WalkFacts& after, const Comparison& comparison) {
+  size_t last_reached = comparison.pairs.size();  // the last pair with a side after
+  for (size_t i = 0; i < comparison.pairs.size(); ++i) {
+    if (comparison.pairs[i].after) last_reached = i;
+  }
+  std::vector<bool> drawn(comparison.verdicts.size(), false);
+  const auto marks_after = [&](const HandlerPair* pair, bool last) {
+    for (size_t v = 0; v < comparison.verdicts.size(); ++v) {
+      const Verdict& verdict = comparison.verdicts[v];
+      if (drawn[v]) continue;
+      if (pair != nullptr ? !drawn_after(verdict, *pair, last) : verdict.kind != Verdict::ENDS_WALK) continue;
+      write_mark_row(out, verdict);
+      drawn[v] = true;
+    }
+  };
+  if (after.handlers.empty()) marks_after(nullptr, true);
+  for (size_t i = 0; i < comparison.pairs.size(); ++i) {
+    const HandlerPair& pair = comparison.pairs[i];
+    const HandlerFacts& either = pair.before ? *pair.before : *pair.after;
+    fprintf(out, "<tr class=\"pair %s\" data-change=\"%s\" data-linear=\"%06lX\">", change_name(pair.change),
+            change_name(pair.change), static_cast<unsigned long>(either.linear));
+    write_handler_cell(out, "before", pair.before);
+    fprintf(out, "<td class=\"linear\">%06lX<br><span class=\"change\">%s</span></td>",
+            static_cast<unsigned long>(either.linear), change_name(pair.change));
+    write_handler_cell(out, "after", pair.after);
+    fputs("</tr>\n", out);
+    marks_after(&pair, i == last_reached);
+  }
+}
+
+void write_html(FILE* out, const ComparedImage& before, const ComparedImage& after, const Comparison& comparison) {
+  const WalkFacts& old_walk = before.walk;
+  const WalkFacts& new_walk = after.walk;
+  fputs("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>census-report: before and after</title>\n<style>",
+        out);
+  fputs(PAGE_STYLE, out);
+  fputs("</style>\n</head>\n<body>\n<h1>census-report: before and after</h1>\n<p class=\"images\">", out);
+  for (const ComparedImage* image : {&before, &after}) {
+    fprintf(out, "<span class=\"%s\">%s: %s (%s)</span><br>", image == &before ? "before" : "after",
+            image == &before ? "before" : "after", html_text(image->label.name).c_str(),
+            html_text(image->label.format).c_str());
+  }
+  fputs("</p>\n", out);
+  fprintf(out, "<p class=\"entry\">vector %Xh: entry %s held %s before, holds %s after</p>\n", new_walk.vector,
+          address_text(new_walk.entry).text, head_text(old_walk).c_str(), head_text(new_walk).c_str());
+  fputs("<table class=\"chains\">\n<thead><tr><th>before</th><th>linear</th><th>after</th></tr></thead>\n<tbody>\n",
+        out);
+  write_pairs_html(out, new_walk, comparison);
+  fputs("<tr class=\"ends\">", out);
+  for (const WalkFacts* walk : {&old_walk, &new_walk}) {
+    fprintf(out, "<td class=\"side %s\"><div class=\"end\" data-reason=\"%s\">end: %s</div></td>",
+            walk == &old_walk ? "before" : "after", end_reason_name(*walk), html_text(end_text(*walk).c_str()).c_str());
+    if (walk == &old_walk) fputs("<td></td>", out);
+  }
+  fputs("</tr>\n</tbody>\n</table>\n", out);
+  fprintf(out, "<p class=\"total\"><span class=\"sum\">total %s, %s (%+ld)</span>", total_text(old_walk, "before").c_str(),
+          total_text(new_walk, "after").c_str(), difference(old_walk, new_walk));
+  fprintf(out, "<span class=\"status\">exit status %s before, %s after</span></p>\n", status_text(old_walk).c_str(),
+          status_text(new_walk).c_str());
+  fputs("<h2>verdict</h2>\n<ul class=\"verdict\">\n", out);
+  for (const Verdict& verdict : comparison.verdicts) {
+    fprintf(out, "<li data-kind=\"%s\">%s</li>\n", verdict_kind_name(verdict.kind),
+            html_text(verdict_text(verdict).c_str()).c_str());
+  }
+  fputs("</ul>\n</body>\n</html>\n", out);
+}
+
 }  // namespace
 
-void write_comparison(FILE* out, ReportFormat format, const ComparedImage& before, const ComparedImage& after,
+void write_comparison(FILE* out, ComparisonFormat format, const ComparedImage& before, const ComparedImage& after,
                       const Comparison& comparison) {
-  if (format == ReportFormat::JSON) {
-    write_json(out, before, after, comparison);
-  } else {
-    write_text(out, before, after, comparison);
+  switch (format) {
+    case ComparisonFormat::TEXT: write_text(out, before, after, comparison); return;
+    case ComparisonFormat::JSON: write_json(out, before, after, comparison); return;
+    case ComparisonFormat::HTML: write_html(out, before, after, comparison); return;
   }
 }
 

@@ -42,6 +42,7 @@
 
 #include "report/chain_compare.h"
 #include "report/chain_report.h"
+#include "report/report_model.h"
 #include "report/walk_facts.h"
 
 namespace census_report {
@@ -51,7 +52,9 @@ struct ComparedImage {
   const WalkFacts& walk;
 };
 
-void write_comparison(FILE* out, ReportFormat format, const ComparedImage& before, const ComparedImage& after,
+enum class ComparisonFormat { TEXT, JSON, HTML };
+
+void write_comparison(FILE* out, ComparisonFormat format, const ComparedImage& before, const ComparedImage& after,
                       const Comparison& comparison);
 
 }  // namespace census_report

@@ -1,13 +1,15 @@
 // census-report: the census's walk over memory images, handler by handler.
 //
-//   census-report [-h|--help] [--version] [--vector HEX] [--json] [IMAGE...]
-//   census-report [--vector HEX] [--json] --compare BEFORE AFTER
+//   census-report [-h|--help] [--version] [--vector HEX] [--json|--html] [IMAGE...]
+//   census-report [--vector HEX] [--json|--html] --compare BEFORE AFTER
 //
 // Each IMAGE is reported in turn, read by the host census's own rules
 // (`-` is standard input); without one, the file named by KVR_MEMORY_IMAGE.
+// One view prints every report: text, JSON (--json, an object per line) or
+// one HTML page for them all (--html, ended after the last image).
 // --compare takes exactly two images of one machine and writes what changed
-// between their walks (compare_output.h); standard input may be one of them,
-// not both.
+// between their walks (compare_output.h), in the same three forms; standard
+// input may be one of them, not both.
 // The vector is --vector's text read as the census reads "KVR DS" (a text
 // that holds no number is a usage error), else "KVR DS" from the
 // environment, else 66h.  Exit status: 0 when every report is printed, 2 for
@@ -28,9 +30,12 @@
 #include "platform/host/memory_image.h"
 #include "platform/host/platform.h"
 #include "report/chain_compare.h"
-#include "report/chain_report.h"
 #include "report/compare_output.h"
+#include "report/html_view.h"
+#include "report/json_view.h"
 #include "report/quoting.h"
+#include "report/report_walk.h"
+#include "report/text_view.h"
 #include "report/walk_facts.h"
 
 #ifndef CENSUS_VERSION
@@ -41,7 +46,7 @@ namespace {
 
 using census_report::write_echoed;
 
-constexpr char USAGE[] = "usage: census-report [--vector HEX] [--json] [IMAGE... | --compare BEFORE AFTER]";
+constexpr char USAGE[] = "usage: census-report [--vector HEX] [--json|--html] [IMAGE... | --compare BEFORE AFTER]";
 constexpr int PRINTED = 0;
 constexpr int NOT_READ_OR_NOT_WRITTEN = 1;
 constexpr int USAGE_ERROR = 2;
@@ -49,6 +54,7 @@ constexpr int USAGE_ERROR = 2;
 struct Options {
   const char* vector_text = nullptr;
   bool json = false;
+  bool html = false;
   bool compare = false;
   std::vector<const char*> images;
 };
@@ -79,12 +85,14 @@ int print_help() {
          "  --vector HEX  the service vector, read as the census reads \"KVR DS\"\n"
          "                (default: \"KVR DS\" from the environment, else 66)\n"
          "  --json        one JSON object per image, one per line\n"
+         "  --html        one HTML page for all the images, with the chain drawn\n"
          "  IMAGE...      the memory images, - for standard input\n"
          "                (default: $%s)\n"
          "  --compare BEFORE AFTER\n"
          "                what changed between two images of one machine:\n"
          "                the handlers paired, kept, added or gone, and the\n"
-         "                verdict (one of them may be -)\n"
+         "                verdict, as text, --json or --html (one of them\n"
+         "                may be -)\n"
          "  -h, --help, --version\n\n"
          "Exit status:\n"
          "  0  every report is printed (also for --help and --version)\n"
@@ -108,6 +116,8 @@ int parse_options(int argc, char** argv, Options& options) {
         options.json = true;
       } else if (strcmp(argument, "--compare") == 0) {
         options.compare = true;
+      } else if (strcmp(argument, "--html") == 0) {
+        options.html = true;
       } else if (strcmp(argument, "--vector") == 0) {
         if (i + 1 == argc) return usage_error("--vector needs a hexadecimal number");
         options.vector_text = argv[++i];
@@ -125,6 +135,7 @@ int parse_options(int argc, char** argv, Options& options) {
       options.images.push_back(argument);
     }
   }
+  if (options.json && options.html) return usage_error("--json and --html exclude each other");
   return -1;
 }
 
@@ -161,7 +172,7 @@ bool load_image(const char* path, platform::MemoryImage& image, bool& standard_i
 }
 
 // The two walks are recorded one after the other in the one image.
-int compare_images(const Options& options, uint16_t number, census_report::ReportFormat format,
+int compare_images(const Options& options, uint16_t number, census_report::ComparisonFormat format,
                    platform::MemoryImage& image) {
   if (options.images.size() != 2) {
     const std::string given = std::to_string(options.images.size());
@@ -199,10 +210,13 @@ int main(int argc, char** argv) {
   if (!choose_vector(options, number)) {
     return usage_error("--vector \"", options.vector_text, "\" holds no hexadecimal number");
   }
-  const census_report::ReportFormat format =
-      options.json ? census_report::ReportFormat::JSON : census_report::ReportFormat::TEXT;
   static platform::MemoryImage image;
-  if (options.compare) return compare_images(options, number, format, image);
+  if (options.compare) {
+    const census_report::ComparisonFormat format = options.json   ? census_report::ComparisonFormat::JSON
+                                                   : options.html ? census_report::ComparisonFormat::HTML
+                                                                  : census_report::ComparisonFormat::TEXT;
+    return compare_images(options, number, format, image);
+  }
   if (options.images.empty()) {
     const char* path = getenv(platform::MEMORY_IMAGE_VARIABLE);
     if (path == nullptr || *path == '\0') {
@@ -213,8 +227,13 @@ int main(int argc, char** argv) {
     options.images.push_back(path);
   }
 
+  census_report::TextView text(stdout);
+  census_report::JsonView json(stdout);
+  census_report::HtmlView html(stdout);
+  census_report::ReportView& view = options.json   ? static_cast<census_report::ReportView&>(json)
+                                    : options.html ? static_cast<census_report::ReportView&>(html)
+                                                   : text;
   int status = PRINTED;
-  bool reported = false;
   bool standard_input_read = false;
   for (const char* path : options.images) {
     const char* loaded_format = nullptr;
@@ -222,11 +241,11 @@ int main(int argc, char** argv) {
       status = NOT_READ_OR_NOT_WRITTEN;
       continue;
     }
-    if (reported && format == census_report::ReportFormat::TEXT) putchar('\n');
-    census_report::write_image_report(stdout, format, number, image.memory(),
-                                      census_report::ImageLabel{path, loaded_format, image.cpu(), image.wraps_at_1mib()});
-    reported = true;
+    census_report::report_image(view, census_report::ImageLabel{path, loaded_format, image.cpu(), image.wraps_at_1mib()},
+                                number, image.memory());
     if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   }
+  html.finish();
+  if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   return status;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "report/address_text.h"
 #include "report/walk_facts.h"
 #include "tests/report/compare_machines.h"
 #include "tools/image/image_builder.h"
@@ -82,13 +83,13 @@ TEST(ChainCompare, EachSideKeepsItsOwnPositionOwnerAndUnits) {
   const HandlerPair& added = comparison.pairs[0];
   EXPECT_FALSE(added.before);
   EXPECT_EQ(added.after->position, 0u);
-  EXPECT_STREQ(added.after->owner.text, "NEWDRV");
+  EXPECT_STREQ(added.after->owner.name.text, "NEWDRV");
   EXPECT_EQ(added.after->units, 7);
   EXPECT_EQ(added.after->linear, 0x1C40u);
   const HandlerPair& beta = comparison.pairs[2];
   EXPECT_EQ(beta.before->position, 1u);
   EXPECT_EQ(beta.after->position, 2u);
-  EXPECT_STREQ(beta.before->owner.text, "BETA");
+  EXPECT_STREQ(beta.before->owner.name.text, "BETA");
   EXPECT_EQ(beta.after->units, 100);
   EXPECT_EQ(beta.after->link, census_test::BIOS);
 }
@@ -146,9 +147,8 @@ TEST(ChainCompare, AHoleInOneDumpLeavesTheRestUnknown) {
   ImageBuilder before = census_test::machine_before();
   WalkFacts after = walk_of(census_test::with_newdrv(census_test::ALPHA));
   after.handlers.resize(2);  // the walk after entered a hole at BETA
-  after.end.reason = census_report::ChainEnd::NOT_IN_DUMP;
+  after.end.reason = census_report::EndRecord::NOT_IN_DUMP;
   after.end.address = census_test::BETA;
-  after.end.held = 2;
   const Comparison comparison = census_report::compare_walks(walk_of(before), after);
   EXPECT_EQ(shown(pair_lines(comparison)),
             shown({{"added", "", "01B4:0100"}, {"kept", "0172:0100", "0172:0100"}, {"unknown", "0193:0100", ""}}));

@@ -1,16 +1,16 @@
 // census-report --compare run as a process: the text and JSON of two images
-// of one machine, the JSON checked against its schema, and the command
-// line's errors.
+// of one machine (the JSON kept for the check against the report's schema),
+// and the command line's errors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/report/compare_machines.h"
 #include "tests/support/elf_core.h"
 #include "tests/support/process.h"
+#include "tests/support/report_json.h"
 #include "tools/image/image_builder.h"
 
 namespace {
@@ -24,13 +24,6 @@ class CompareReport : public census_test::ScratchFolder {
   }
   std::string image(const std::string& name, const census_image::ImageBuilder& builder) {
     return write_file(name, builder.bytes());
-  }
-  // Runs the schema's validator over a file of JSON lines; "" when all fit.
-  std::string schema_problems(const std::string& lines) {
-    const std::string path = dir_ + "/comparisons.json";
-    std::ofstream(path) << lines;
-    const Outcome checked = run_program(PYTHON3, {JSON_VALIDATOR, COMPARISON_SCHEMA, path}, {});
-    return checked.status == 0 ? "" : checked.out + checked.err;
   }
 };
 
@@ -89,7 +82,6 @@ std::vector<std::string> string_members(const std::string& json, const std::stri
 
 TEST_F(CompareReport, EachCaseGivesItsVerdictInTextAndItsChangeListInJson) {
   const std::string before = image("before.img", census_test::machine_before());
-  std::string all_json;
   for (const census_test::CompareCase& c : census_test::compare_cases()) {
     SCOPED_TRACE(c.name);
     const std::string after = image("after.img", c.after());
@@ -101,13 +93,12 @@ TEST_F(CompareReport, EachCaseGivesItsVerdictInTextAndItsChangeListInJson) {
 
     const Outcome json = report({"--json", "--compare", before, after});
     EXPECT_EQ(json.status, 0);
+    EXPECT_TRUE(census_test::valid_report_json(json.out)) << json.out;
     std::vector<std::string> changes;
     for (const census_test::PairLine& pair : c.pairs) changes.push_back(pair.change);
     EXPECT_EQ(string_members(json.out, "change"), changes);
     EXPECT_EQ(string_members(json.out, "kind"), c.verdict_kinds);
-    all_json += json.out;
   }
-  EXPECT_EQ(schema_problems(all_json), "");
 }
 
 TEST_F(CompareReport, TextShowsBothSidesOfEachPair) {
@@ -179,12 +170,12 @@ TEST_F(CompareReport, AHoleInTheDumpAfterLeavesWhatLiesBeyondUnknown) {
   const Outcome json = report({"--json", "--compare", before, after});
   EXPECT_EQ(string_members(json.out, "change"), (std::vector<std::string>{"added", "kept", "unknown"}));
   EXPECT_NE(json.out.find(R"("status": {"before": 44, "after": null})"), std::string::npos) << json.out;
-  EXPECT_EQ(schema_problems(json.out), "");
+  EXPECT_TRUE(census_test::valid_report_json(json.out)) << json.out;
 }
 
 TEST_F(CompareReport, TakesExactlyTwoImagesAndStandardInputOnce) {
   const std::string before = image("before.img", census_test::machine_before());
-  const char usage[] = " (usage: census-report [--vector HEX] [--json] [IMAGE... | --compare BEFORE AFTER])\n";
+  const char usage[] = " (usage: census-report [--vector HEX] [--json|--html] [IMAGE... | --compare BEFORE AFTER])\n";
   const struct {
     std::vector<std::string> arguments;
     std::string error;

@@ -8,6 +8,7 @@
 set -euo pipefail
 here=$(dirname "$0")
 scenario=$1 programs=$2 report=$3
+source "$here/../../support/keep_report_json.sh"
 
 kept=$(mktemp -d "${TMPDIR:-/tmp}/census-compare.XXXXXX")
 trap 'rm -rf "$kept"' EXIT
@@ -33,6 +34,7 @@ for want in "total ${statuses[0]} before, ${statuses[1]} after (+80)" \
 done
 
 json=$("$report" --json --compare "$kept/BEFORE.BIN" "$kept/AFTER.BIN")
+keep_report_json "$json"
 changes=$(grep -o '"change": "[a-z]*"' <<<"$json" | cut -d'"' -f4 | paste -sd' ')
 [ "$changes" = "added gone kept" ] || { echo "the change list is '$changes', not 'added gone kept'" >&2; failed=1; }
 want="\"total\": {\"before\": ${statuses[0]}, \"after\": ${statuses[1]}, \"difference\": 80}"
