@@ -23,17 +23,19 @@
 //   beyond end: ...                walked as the census walks
 //   arena: damaged at 1234h (...)  only when the DOS arena is damaged or absent
 //   total 200, exit status 200
-// The owner is the program whose DOS memory block holds the header
-// (dos_arena.h), `-` outside every block.
+// The owner is the program or CONFIG.SYS driver whose DOS memory holds the
+// header, or what else holds it (dos_arena.h: OwnerKind); `-` outside every
+// block.  KIND is owner_kind_name's.
 //
 // JSON, one object on one line:
 //   {"vector": N, "entry": "SSSS:OOOO", "handlers": [{"address": "SSSS:OOOO",
-//    "linear": N, "unit_count": N, "total": N, "owner": "NAME" | null}, ...],
+//    "linear": N, "unit_count": N, "total": N, "owner": "NAME" | null,
+//    "owner_kind": KIND}, ...],
 //    "end": END, "total": N, "status": N | null, "arena": ARENA}
 // END is {"reason": "signature", "address": A, "bytes": "<20 hex>",
 //   "null_link": B, "near_miss": null | {"differs": [{"offset": N, "byte": N,
 //   "signature": N}, ...], "shift": -1 | 0 | 1}, "beyond": null |
-//   {"handlers": [{"address", "linear", "unit_count", "owner"}, ...], "end":
+//   {"handlers": [{"address", "linear", "unit_count", "owner", "owner_kind"}, ...], "end":
 //   END without near_miss and beyond}},
 // or {"reason": "loop", "address": A, "index": N},
 // or {"reason": "not_in_dump", "address": A, "linear": N} (then status null);
@@ -182,18 +184,25 @@ struct ReportContext {
   ReportFormat format;
   const Memory& memory;
   Arena arena;
+  Owners<Memory>* owners;
 };
 
+// The owner's text, or in JSON "owner" (null outside every block) and
+// "owner_kind".
 template <typename Memory>
 void write_owner(const ReportContext<Memory>& report, FarPtr handler) {
-  const OwnerName owner = owner_of(report.memory, report.arena, handler);
+  const Owner owner = report.owners->of(handler);
   if (report.format == ReportFormat::TEXT) {
-    fputs(owner.text, report.out);
-  } else if (owner.text[0] == '-' && owner.text[1] == '\0') {
+    fputs(owner_text(owner).text, report.out);
+    return;
+  }
+  fputs("\"owner\": ", report.out);
+  if (owner.kind == OwnerKind::OUTSIDE) {
     fputs("null", report.out);
   } else {
-    write_json_string(report.out, owner.text);
+    write_json_string(report.out, owner.name);
   }
+  fprintf(report.out, ", \"owner_kind\": \"%s\"", owner_kind_name(owner.kind));
 }
 
 // The listing walk: prints each handler of the round that makes the total
@@ -220,7 +229,6 @@ struct HandlerLister {
       fprintf(out, "%s{\"address\": \"%s\", \"linear\": %lu, \"unit_count\": %u, ", position == 0 ? "" : ", ",
               address.text, linear, units);
       if (!beyond) fprintf(out, "\"total\": %u, ", total);
-      fputs("\"owner\": ", out);
       write_owner(*report, handler);
       fputc('}', out);
     } else {
@@ -456,7 +464,9 @@ void write_arena(const ReportContext<Memory>& report) {
 
 template <typename Memory>
 uint16_t write_report(FILE* out, ReportFormat format, uint16_t number, const Memory& memory) {
-  const ReportContext<Memory> report{out, format, memory, find_arena(memory)};
+  const Arena arena = find_arena(memory);
+  Owners<Memory> owners(memory, arena);
+  const ReportContext<Memory> report{out, format, memory, arena, &owners};
   const bool json = format == ReportFormat::JSON;
   const FarPtr entry = census::vector_entry_address(number);
   const AddressText entry_text = address_text(entry);
