@@ -832,7 +832,8 @@ owner_name:
 
 ; mirrors census_report::Owners::dos_owner with detail::walk_sub_blocks:
 ; the CONFIG.SYS driver whose sub-block of the DOS block at ES holds
-; paragraph DI.  A DOS block named SD or SC holds sub-blocks from P + 1 on,
+; paragraph DI.  A DOS block named SD or SC, or not named, holds sub-blocks
+; from P + 1 on,
 ; each of a sub-block's type, its data at +1 (the sub-block or the one
 ; behind it) and their size at +3, up to the parent's end or a paragraph of
 ; no sub-block's type; each ends inside the parent, else none is trusted.
@@ -851,14 +852,15 @@ device_owner:
         jz .dos
         mov si, BLOCK_NAME
         call take_block_name
-        jc .dos
+        jc .may_hold                    ; MS-DOS 4 names none of its blocks
         cmp word [owner_text], 'S' | 'D' << 8
-        je .named
+        je .two_letters
         cmp word [owner_text], 'S' | 'C' << 8
         jne .dos
-.named:
+.two_letters:
         cmp byte [owner_text+2], 0
         jne .dos
+.may_hold:
         pop di
         push di
 .sub_block:                             ; BX = the sub-block's paragraph

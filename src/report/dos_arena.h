@@ -37,8 +37,8 @@
 // block behind it), is damaged: the walk stops there and trusts only the
 // blocks before it.  Blocks only ever lie higher up, so the walk ends.
 //
-// Owners: see OwnerKind.  A DOS block named `SD` or `SC` may hold
-// sub-blocks (DOS 4 on: the drivers and tables CONFIG.SYS loads) from P + 1
+// Owners: see OwnerKind.  A DOS block named `SD` or `SC`, or not named, may
+// hold sub-blocks (DOS 4 on: the drivers and tables CONFIG.SYS loads) from P + 1
 // on: a paragraph of header each, its type at +0, its data's first paragraph
 // at +1 (the sub-block + 1, or on DR-DOS the sub-block itself), their size
 // at +3 and the name at +8.  They run up to the parent's end or to a
@@ -457,12 +457,13 @@ inline bool is_driver_sub_block(uint8_t type) { return type == 'D' || type == 'I
 constexpr uint16_t SUB_BLOCK_DATA = 1;
 constexpr uint16_t SUB_BLOCK_SIZE = 3;
 
-// A DOS block that may hold sub-blocks: named SD or SC.
+// A DOS block that may hold sub-blocks: named SD or SC, or (MS-DOS 4 names
+// none of its own blocks) not named.
 template <typename Memory>
 bool may_hold_sub_blocks(const Memory& memory, const ArenaBlock& block) {
   char name[15];
-  return block.owner == DOS_OWNER && read_name(memory, block.paragraph, BLOCK_NAME, name) &&
-         (strcmp(name, "SD") == 0 || strcmp(name, "SC") == 0);
+  return block.owner == DOS_OWNER && (!read_name(memory, block.paragraph, BLOCK_NAME, name) ||
+                                      strcmp(name, "SD") == 0 || strcmp(name, "SC") == 0);
 }
 
 struct SubBlock {
