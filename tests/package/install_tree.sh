@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # cmake --install lays out the host install under a scratch prefix:
 # programs in bin/, manual pages in share/man/man1/, the DOS programs in
-# share/census/, census-report's completion in share/bash-completion/, and
-# none of the FreeDOS package's folders.
+# share/census/, census-report's completion in share/bash-completion/, the
+# copyright, changelog, README and DOS manual in share/doc/census/, and
+# none of the FreeDOS package's folders; every file the manual pages' FILES
+# name is one of this install, under its prefix.
 #
 #   install_tree.sh BUILD_DIR SCRATCH_PARENT DOS_PROGRAMS PROGRAM...
 # DOS_PROGRAMS: the built DOS programs, colon-separated, or "none".
@@ -20,7 +22,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
-expected=(share/bash-completion/completions/census-report)
+expected=(share/bash-completion/completions/census-report share/doc/census/copyright
+          share/doc/census/changelog.gz share/doc/census/README.md.gz)
+[ "${#dos_programs[@]}" -eq 0 ] || expected+=(share/doc/census/CENSUS.TXT.gz)
 for dos_program in "${dos_programs[@]}"; do expected+=("share/census/$(basename "$dos_program")"); done
 for program in "$@"; do
   expected+=("bin/$program" "share/man/man1/$program.1.gz")
@@ -32,8 +36,22 @@ for dos_program in "${dos_programs[@]}"; do
   name=$(basename "$dos_program")
   cmp -s "$prefix/share/census/$name" "$dos_program" || fail "share/census/$name differs from $dos_program"
 done
-for folder in APPINFO BIN DOC SOURCE share/doc; do
+for folder in APPINFO BIN DOC SOURCE; do
   [ ! -e "$prefix/$folder" ] || fail "cmake --install made $folder, which belongs to a package only"
 done
-[ "$failed" -eq 0 ] && echo "install: ${#expected[@]} files in place"
+named=0
+for program in "$@"; do
+  page="$prefix/share/man/man1/$program.1.gz"
+  [ -f "$page" ] || continue
+  # The .I lines of FILES, each a path.
+  while read -r path; do
+    named=$((named + 1))
+    case $path in
+      "$prefix"/*) [ -f "$path" ] || fail "$program.1's FILES names $path, which the install did not make" ;;
+      *) fail "$program.1's FILES names $path, outside the prefix $prefix" ;;
+    esac
+  done < <(zcat "$page" | awk '/^\.SH/ { in_files = ($2 == "FILES") } in_files && /^\.I / { print $2 }')
+done
+[ "$named" -gt 0 ] || fail "the manual pages' FILES name no file"
+[ "$failed" -eq 0 ] && echo "install: ${#expected[@]} files in place; FILES names $named of them"
 exit "$failed"
