@@ -22,7 +22,7 @@
 // same header wins only where that holds no block); then the arena walks to
 // its end undamaged.  Ties go to the lowest header, so a copy of the list
 // elsewhere moves the arena only where it shows more evidence.  The search
-// skips from one "NUL     " to the next over the bytes the dump holds.
+// looks at one byte in five of the runs the dump holds (names_in_run).
 //
 // Walking it: 'M' goes on behind itself.  The word at LoL + 66h names the
 // root of upper memory (DOS 5 on; other DOSes keep other data there), which
@@ -57,6 +57,7 @@
 #define CENSUS_REPORT_DOS_ARENA_H
 
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <utility>
@@ -130,7 +131,7 @@ inline const char* owner_kind_name(OwnerKind kind) {
   return "unknown";
 }
 
-constexpr size_t NAME_LENGTH = 8;
+constexpr uint32_t NAME_LENGTH = 8;
 
 struct Owner {
   OwnerKind kind = OwnerKind::OUTSIDE;
@@ -199,7 +200,7 @@ bool follows_upper_memory(const Memory& memory, uint16_t root) {
   if (root == NO_UPPER_MEMORY) return false;
   uint32_t paragraph = root;
   for (;;) {
-    ArenaBlock block;
+    ArenaBlock block{};
     uint32_t next = 0;
     if (read_block(memory, static_cast<uint16_t>(paragraph), block, next) != ArenaDamage::NONE) return false;
     if (paragraph == root && block.owner == DOS_OWNER) return true;
@@ -280,26 +281,37 @@ const uint8_t* held_bytes(const Memory&, uint32_t, uint16_t, long) {
   return nullptr;
 }
 
+// Hands `found` each offset into the `length` bytes at `bytes` where the NUL
+// device's name stands, lowest first, until it returns true (then true).
+// The name ends in five spaces, so that one of every five bytes is enough
+// to look at: the name at s has its spaces at s + 3 .. s + 7, of which
+// exactly one is 3 more than a multiple of 5.
+template <typename Found>
+bool names_in_run(const uint8_t* bytes, uint32_t length, Found found) {
+  constexpr uint32_t FIRST_SPACE = 3, SPACES = 5;
+  if (length < NAME_LENGTH) return false;
+  for (uint32_t space = FIRST_SPACE; space < length; space += SPACES) {
+    if (bytes[space] != ' ') continue;
+    const uint32_t first = space >= NAME_LENGTH - 1 ? space - (NAME_LENGTH - 1) : 0;
+    for (uint32_t at = first; at + FIRST_SPACE <= space && at + NAME_LENGTH <= length; ++at) {
+      if (memcmp(bytes + at, NUL_DEVICE_NAME, NAME_LENGTH) == 0 && found(at)) return true;
+    }
+  }
+  return false;
+}
+
 // Hands `found` each linear address in [from, SCAN_END) where the NUL
 // device's name stands, lowest first, until it returns true.
 template <typename Memory, typename Found>
 void find_nul_names(const Memory& memory, uint32_t from, Found found) {
-  const size_t name_length = NAME_LENGTH;
+  const uint32_t name_length = NAME_LENGTH;
   for (uint32_t piece = from; piece < SCAN_END; piece += SEARCH_STEP) {
     const uint32_t piece_end = piece + SEARCH_STEP < SCAN_END ? piece + SEARCH_STEP : SCAN_END;
     // A name may start near the piece's end and run on into the next.
     const uint32_t length = piece_end - piece + (piece_end < SCAN_END ? name_length - 1 : 0);
     const uint8_t* bytes = held_bytes(memory, piece, static_cast<uint16_t>(length), 0);
     if (bytes != nullptr) {
-      const uint8_t* at = bytes;
-      const uint8_t* end = bytes + length;
-      while (end - at >= static_cast<long>(name_length)) {
-        const void* hit = memmem(at, static_cast<size_t>(end - at), NUL_DEVICE_NAME, name_length);
-        if (hit == nullptr) break;
-        const uint8_t* name = static_cast<const uint8_t*>(hit);
-        if (found(piece + static_cast<uint32_t>(name - bytes))) return;
-        at = name + 1;
-      }
+      if (names_in_run(bytes, length, [&](uint32_t at) { return found(piece + at); })) return;
       continue;
     }
     for (uint32_t x = piece; x < piece_end; ++x) {
@@ -321,7 +333,7 @@ ArenaEnd walk_arena(const Memory& memory, const Arena& arena, Visit visit) {
   uint32_t paragraph = arena.first;
   bool in_upper_memory = false;
   for (;;) {
-    ArenaBlock block;
+    ArenaBlock block{};
     uint32_t next = 0;
     const ArenaDamage damage = detail::read_block(memory, static_cast<uint16_t>(paragraph), block, next);
     if (damage != ArenaDamage::NONE) return ArenaEnd{damage, block.paragraph};
@@ -373,11 +385,11 @@ inline bool is_name_byte(uint8_t byte) {
   return byte >= 0x21 && byte <= 0x7E && strchr(".\"/\\[]:|<>+=;,*?", byte) == nullptr;
 }
 
+// `name` is one of the owner texts, which fit.
 inline Owner make_owner(OwnerKind kind, const char* name) {
   Owner owner;
   owner.kind = kind;
-  strncpy(owner.name, name, sizeof owner.name - 1);
-  owner.name[sizeof owner.name - 1] = '\0';
+  snprintf(owner.name, sizeof owner.name, "%s", name);
   return owner;
 }
 
@@ -540,7 +552,7 @@ class Owners {
 
  private:
   struct Entry {
-    ArenaBlock block;
+    ArenaBlock block{};
     bool named = false;
     bool sub_blocks_read = false;
     Owner owner;

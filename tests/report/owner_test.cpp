@@ -385,3 +385,22 @@ TEST(Owners, NoArenaWalksForEver) {
 }
 
 }  // namespace
+
+namespace {
+
+// The List of Lists is found at every place its NUL device's name may
+// stand, at every alignment, across the pieces the search reads.
+TEST(Owners, TheListOfListsIsFoundWhereverItLies) {
+  for (uint32_t list = 0x7FD0; list < 0x8000; ++list) {
+    ImageBuilder image;
+    census_test::put_list_of_lists(image, list, 0x9000, 0xFFFF);
+    census_test::put_blocks(image, {{0x9000, 'Z', 0x9001, 0x0100, "ALPHA"}});
+    AddressSpace space(image.bytes());
+    const census_report::Arena arena = census_report::find_arena(space.memory());
+    ASSERT_TRUE(arena.found) << std::hex << list;
+    EXPECT_EQ(arena.list_of_lists, list);
+    EXPECT_STREQ(census_report::owner_of(space.memory(), arena, make_far_ptr(0x9001, 0)).name, "ALPHA");
+  }
+}
+
+}  // namespace

@@ -1,6 +1,6 @@
 ; KVRDRV: a resident driver of the KVR family, for the census's tests.
 ;
-;   KVRDRV vector count [S] [B] [W] [A] [E] [Nnnn]
+;   KVRDRV vector count [S] [B] [W] [A] [E] [F] [Nnnn]
 ;
 ;   vector  the service interrupt, in hexadecimal
 ;   count   the unit count of each header, in decimal (0..255)
@@ -18,6 +18,9 @@
 ;   E       damages DOS's arena: the memory block of its environment gets
 ;           the type byte "?" (neither "M" nor "Z"), as a stray write would
 ;           leave it; DOS itself reads no more than "is it Z?" there
+;   F       frees its environment before it stays resident, as most TSRs
+;           do, and leaves its PSP naming it: the block may then belong to
+;           any later program
 ;   Nnnn    nnn headers (default 1), each chained to the next
 ;
 ; Each header is a real handler: its entry point jumps on to the next
@@ -68,6 +71,7 @@ back            db      0
 wrap            db      0
 anonymous       db      0
 damage          db      0
+free_environment db     0
 old_vector      dd      0
 first_handler   dd      0               ; offset, then segment
 resident        dw      0               ; paragraphs to keep
@@ -119,6 +123,12 @@ install:
         mov     es, ax
         mov     byte [es:0], '?'
 .resident:
+        cmp     byte [free_environment], 0
+        je      .keep
+        mov     ah, 49h
+        mov     es, [2Ch]
+        int     21h
+.keep:
         mov     ax, 3100h
         mov     dx, [resident]
         int     21h
@@ -131,7 +141,7 @@ fail:
         mov     ax, 4C01h
         int     21h
 
-usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [A] [E] [Nnnn]', 13, 10, '$'
+usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [A] [E] [F] [Nnnn]', 13, 10, '$'
 no_room_text    db      'KVRDRV: its memory block cannot hold the headers', 13, 10, '$'
 
 ; CF set when this program's memory block cannot hold what it lays out: the
@@ -395,7 +405,11 @@ parse_command_line:
         jne     .not_e
         mov     byte [damage], 1
         jmp     .option
-.not_e: cmp     al, 'N'
+.not_e: cmp     al, 'F'
+        jne     .not_f
+        mov     byte [free_environment], 1
+        jmp     .option
+.not_f: cmp     al, 'N'
         jne     .bad
         call    read_decimal
         jc      .bad
