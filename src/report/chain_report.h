@@ -44,8 +44,10 @@
 //
 // A memory that may lack bytes (a dump with holes) says so with
 // holds(FarPtr, uint16_t length); the report then ends at the first visited
-// header whose signature, or for a signed header whose count or link, the
-// dump does not hold, and lists only the handlers before it.
+// header whose signature test (byte by byte in the walk's order, up to the
+// first byte that differs) or, for a signed header, whose count or link
+// reads a byte the dump does not hold, and lists only the handlers before
+// it: where the census's walk reads a hole, and nowhere else.
 #ifndef CENSUS_REPORT_CHAIN_REPORT_H
 #define CENSUS_REPORT_CHAIN_REPORT_H
 
@@ -55,6 +57,7 @@
 #include "census/census.h"
 #include "census/driver_chain.h"
 #include "census/far_ptr.h"
+#include "platform/host/cpu_state.h"
 #include "report/dos_arena.h"
 #include "report/quoting.h"
 
@@ -130,6 +133,19 @@ template <typename Memory>
 bool holds_link(const Memory& memory, FarPtr handler) {
   return holds(memory, census::plus(handler, census::LINK_OFFSET), FAR_PTR_LENGTH);
 }
+// The walk's signature test at `handler` reads only bytes the dump holds: it
+// compares byte by byte in order and stops at the first that differs, so a
+// held byte that differs ends it before any byte the dump lacks.
+template <typename Memory>
+bool signature_test_held(const Memory& memory, FarPtr handler) {
+  const FarPtr signature = census::plus(handler, census::SIGNATURE_OFFSET);
+  for (uint16_t i = 0; i < census::SIGNATURE_LENGTH; ++i) {
+    const FarPtr at = census::plus(signature, i);
+    if (!holds(memory, at, 1)) return false;
+    if (memory.read_byte(at) != static_cast<uint8_t>(census::DRIVER_SIGNATURE[i])) return true;
+  }
+  return true;
+}
 template <typename Memory>
 bool holds_signed_header(const Memory& memory, FarPtr handler) {
   return holds_signature(memory, handler) && holds(memory, census::plus(handler, census::COUNT_OFFSET), 1) &&
@@ -157,7 +173,7 @@ struct EndFinder {
   void second_round() { *in_second_round = true; }
   void ended_at(FarPtr handler) {
     if (end->reason == ChainEnd::NOT_IN_DUMP) return;
-    end->reason = holds_signature(*memory, handler) ? ChainEnd::SIGNATURE : ChainEnd::NOT_IN_DUMP;
+    end->reason = signature_test_held(*memory, handler) ? ChainEnd::SIGNATURE : ChainEnd::NOT_IN_DUMP;
     end->address = handler;
   }
   void looped_back_to(FarPtr handler, uint32_t index) {
@@ -529,29 +545,73 @@ uint16_t write_chain_report(FILE* out, ReportFormat format, uint16_t number, con
   return detail::write_report(out, format, number, memory);
 }
 
-// Which image a report is of: its name as given (`-` for standard input)
-// and the FORMAT the loader read it as (`raw`, `gzip, ELF64 core`, ...).
+// Which image a report is of: its name as given (`-` for standard input),
+// the FORMAT the loader read it as (`raw`, `gzip, ELF64 core`, ...), what the
+// dump records of the CPU, and whether it answers at and past 1 MiB with the
+// bytes 1 MiB lower (it holds none there).
 struct ImageLabel {
   const char* name;
   const char* format;
+  platform::CpuState cpu;
+  bool wraps_at_1mib;
 };
 
+namespace detail {
+
+// Whether the report's reads reach linear 100000h or above: learnt from a
+// report written where nobody reads it, so that the heading can say it
+// before the walk is shown.
+template <typename Memory>
+bool report_reads_beyond_1mib(ReportFormat format, uint16_t number, const Memory& memory) {
+  FILE* nowhere = fopen("/dev/null", "w");
+  if (nowhere != nullptr) {
+    write_report(nowhere, format, number, memory);
+    fclose(nowhere);
+  }
+  return memory.read_beyond_1mib();
+}
+
+}  // namespace detail
+
 // The report headed by the image it is of: an `image: NAME (FORMAT)` line
-// before the vector line, or "image" and "format" as the JSON object's first
-// members.
+// (`; CPU in MODE, paging on|off` after FORMAT where the dump records it),
+// then a `note:` line when the walk read at or past 100000h, before the
+// vector line; or "image", "format", "cpu" (null, or {"mode": "real" |
+// "v86" | "protected", "paging": BOOL}) and "beyond_1mib" (null, "wrapped"
+// or "held") as the JSON object's first members.
 template <typename Memory>
 uint16_t write_image_report(FILE* out, ReportFormat format, uint16_t number, const Memory& memory,
                             const ImageLabel& image) {
+  const bool beyond = detail::report_reads_beyond_1mib(format, number, memory);
   if (format == ReportFormat::JSON) {
     fputs("{\"image\": ", out);
     write_json_string(out, image.name);
     fputs(", \"format\": ", out);
     write_json_string(out, image.format);
-    fputs(", ", out);
+    if (image.cpu.recorded()) {
+      fprintf(out, ", \"cpu\": {\"mode\": \"%s\", \"paging\": %s}", image.cpu.mode_key(),
+              image.cpu.paging ? "true" : "false");
+    } else {
+      fputs(", \"cpu\": null", out);
+    }
+    fprintf(out, ", \"beyond_1mib\": %s, ", !beyond ? "null" : image.wraps_at_1mib ? "\"wrapped\"" : "\"held\"");
   } else {
     fputs("image: ", out);
     write_echoed(out, image.name);
-    fprintf(out, " (%s)\n", image.format);
+    fprintf(out, " (%s", image.format);
+    if (image.cpu.recorded()) {
+      fprintf(out, "; CPU in %s, paging %s", image.cpu.mode_text(), image.cpu.paging ? "on" : "off");
+    }
+    fputs(")\n", out);
+    if (beyond && image.wraps_at_1mib) {
+      fputs("note: the walk read at or past 100000h, which the dump does not hold: read as an 8086 reads it, "
+            "wrapped to 1 MiB lower (A20 off)\n",
+            out);
+    } else if (beyond) {
+      fputs("note: the walk read at or past 100000h from the dump: what DOS saw only if A20 was on when the dump "
+            "was taken\n",
+            out);
+    }
   }
   return detail::write_report(out, format, number, memory);
 }

@@ -151,9 +151,9 @@ int main(int argc, char** argv) {
   bool reported = false;
   bool standard_input_read = false;
   for (const char* path : options.images) {
-    // Standard input delivers its image once; a second `-` would read what
-    // the first left behind.
-    const bool standard_input = strcmp(path, "-") == 0;
+    // Standard input delivers its image once; a second `-` (or /dev/stdin,
+    // or any name of the same file) would read what the first left behind.
+    const bool standard_input = platform::names_standard_input(path);
     const platform::ImageLoad load =
         standard_input && standard_input_read
             ? platform::ImageLoad{platform::ImageLoad::UNREADABLE, "standard input was read already", ""}
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     }
     if (reported && format == census_report::ReportFormat::TEXT) putchar('\n');
     census_report::write_image_report(stdout, format, number, image.memory(),
-                                      census_report::ImageLabel{path, load.format});
+                                      census_report::ImageLabel{path, load.format, image.cpu(), image.wraps_at_1mib()});
     reported = true;
     if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   }

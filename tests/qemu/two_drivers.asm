@@ -10,18 +10,11 @@
         BITS 16
         ORG 7C00h
 
-HEADER_LINK     EQU 5           ; far pointer to the next handler
-HEADER_UNITS    EQU 13
-HEADER_SIGN     EQU 14          ; "KVR DRIVER"
-SERVICE_ENTRY   EQU 66h * 4
+%include "boot.inc"
+%include "header.inc"
 
 start:
-        cli
-        xor ax, ax
-        mov ds, ax
-        mov ss, ax
-        mov sp, 7C00h
-        cld
+        BOOT_SECTOR_START
         ; second driver (100 units) links to the vector's old handler
         mov ax, 4D3Ch
         mov es, ax
@@ -47,19 +40,6 @@ start:
 halt:   hlt
         jmp halt
 
-; ES:DI = the handler, DX:AX = its link (segment:offset), BL = its units.
-; Writes the header's link, unit count and signature.  Clobbers SI, CX.
-put_header:
-        mov [es:di + HEADER_LINK], ax
-        mov [es:di + HEADER_LINK + 2], dx
-        mov [es:di + HEADER_UNITS], bl
-        lea di, [di + HEADER_SIGN]
-        mov si, signature
-        mov cx, 10
-        rep movsb
-        ret
+%include "put_header.inc"
 
-signature: db "KVR DRIVER"
-
-        times 510 - ($ - $$) db 0
-        dw 0AA55h
+        BOOT_SECTOR_END

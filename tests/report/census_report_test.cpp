@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "census/driver_chain.h"
+#include "tests/support/elf_core.h"
 #include "tests/support/json_check.h"
 #include "tests/support/process.h"
 #include "tools/image/image_builder.h"
@@ -180,8 +181,8 @@ TEST_F(CensusReport, ReportsEachImageInTurn) {
 
   const Outcome json = report({"--json", missing, image, second});
   EXPECT_EQ(json.status, 1);
-  const std::string first_json = "{\"image\": \"" + image + "\", \"format\": \"raw\", \"vector\": 102, ";
-  const std::string second_json = "{\"image\": \"" + second + "\", \"format\": \"raw\", \"vector\": 102, ";
+  const std::string first_json = "{\"image\": \"" + image + "\", \"format\": \"raw\", \"cpu\": null, \"beyond_1mib\": null, \"vector\": 102, ";
+  const std::string second_json = "{\"image\": \"" + second + "\", \"format\": \"raw\", \"cpu\": null, \"beyond_1mib\": null, \"vector\": 102, ";
   const size_t newline = json.out.find('\n');
   ASSERT_NE(newline, std::string::npos) << json.out;
   EXPECT_EQ(json.out.rfind(first_json, 0), 0u) << json.out;
@@ -232,7 +233,7 @@ TEST_F(CensusReport, AnImageOfMinusIsStandardInput) {
   const Outcome piped = run_program(
       "/bin/bash", {"-c", "cat '" + image + "' | '" + CENSUS_REPORT_EXECUTABLE + "' --json --vector 67 -"}, {});
   EXPECT_EQ(piped.status, 0) << piped.err;
-  EXPECT_EQ(piped.out.rfind(R"({"image": "-", "format": "raw", "vector": 103, )", 0), 0u) << piped.out;
+  EXPECT_EQ(piped.out.rfind(R"({"image": "-", "format": "raw", "cpu": null, "beyond_1mib": null, "vector": 103, )", 0), 0u) << piped.out;
 
   // Standard input holds one image: a second `-` is refused, not read as
   // whatever the first left of it.
@@ -243,6 +244,55 @@ TEST_F(CensusReport, AnImageOfMinusIsStandardInput) {
   EXPECT_EQ(std::count(twice.out.begin(), twice.out.end(), '\n'), 1) << twice.out;
 }
 
+// The heading says what the dump records of the CPU and, before the walk,
+// how it read memory at and past 1 MiB: wrapped where the dump holds none
+// of it, from the dump where it does.
+TEST_F(CensusReport, TheHeadingSaysWhatTheDumpSawAndHowItWasRead) {
+  const FarPtr in_the_hma = make_far_ptr(0xFFFF, 0x0100);  // linear 1000F0h
+  ImageBuilder megabyte, longer(0x110000);
+  megabyte.put_chain(0x66, {in_the_hma}, {5}, NOWHERE);
+  longer.put_chain(0x66, {in_the_hma}, {9}, NOWHERE);
+  census_test::ElfLayout paging;
+  paging.qemu_note = true;
+  paging.cr0 = census_test::CR0_PG | census_test::CR0_PE;
+  paging.rflags = census_test::EFLAGS_VM;
+  ImageBuilder typical;
+  typical.put_chain(0x66, {A, B}, {200, 100}, NOWHERE);
+  const std::vector<uint8_t>& bytes = typical.bytes();
+  census_test::ElfSegment low{0, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 0xA0000)};
+  // by linear address, as dump-guest-memory -p writes it: upper memory from
+  // a page of extended memory
+  census_test::ElfSegment upper{0x300000, std::vector<uint8_t>(bytes.begin() + 0xC0000, bytes.end())};
+  upper.vaddr = 0xC0000;
+  const struct {
+    std::string image;
+    std::string heading;  // the lines before the vector line
+    std::string json;     // the members between "format" and "vector"
+  } cases[] = {
+      {write_file("megabyte.img", megabyte.bytes()),
+       " (raw)\nnote: the walk read at or past 100000h, which the dump does not hold: read as an 8086 reads it, "
+       "wrapped to 1 MiB lower (A20 off)\n",
+       R"("raw", "cpu": null, "beyond_1mib": "wrapped", )"},
+      {write_file("longer.img", longer.bytes()),
+       " (raw)\nnote: the walk read at or past 100000h from the dump: what DOS saw only if A20 was on when the dump "
+       "was taken\n",
+       R"("raw", "cpu": null, "beyond_1mib": "held", )"},
+      {write_file("typical.img", typical.bytes()), " (raw)\n", R"("raw", "cpu": null, "beyond_1mib": null, )"},
+      {write_file("paging.elf", census_test::ElfWriter(paging).core({low, upper})),
+       " (ELF64 core; CPU in V86 mode, paging on)\n",
+       R"("ELF64 core", "cpu": {"mode": "v86", "paging": true}, "beyond_1mib": null, )"},
+  };
+  for (const auto& c : cases) {
+    const Outcome text = report({c.image});
+    EXPECT_EQ(text.status, 0) << c.image << ": " << text.err;
+    EXPECT_EQ(text.out.substr(0, text.out.find("vector 66h")), "image: " + c.image + c.heading) << c.image;
+    const Outcome json = report({"--json", c.image});
+    EXPECT_EQ(json.out.rfind("{\"image\": \"" + c.image + "\", \"format\": " + c.json + "\"vector\": 102, ", 0), 0u)
+        << json.out;
+    EXPECT_TRUE(JsonCheck::valid(json.out)) << json.out;
+  }
+}
+
 TEST_F(CensusReport, TheVectorComesFromTheOptionThenTheEnvironmentThenTheDefault) {
   const std::string image = typical_image();
   const struct {
@@ -250,15 +300,16 @@ TEST_F(CensusReport, TheVectorComesFromTheOptionThenTheEnvironmentThenTheDefault
     std::vector<std::string> environment;
     std::string vector;
   } cases[] = {
-      {{}, {}, "\"vector\": 102"},
-      {{}, {"KVR DS=67"}, "\"vector\": 103"},
-      {{}, {"KVR DS=zz"}, "\"vector\": 102"},  // holds no number: the default, as for the census
-      {{}, {"kvr ds=67"}, "\"vector\": 102"},
-      {{"--vector", "67"}, {}, "\"vector\": 103"},
-      {{"--vector", "67"}, {"KVR DS=68"}, "\"vector\": 103"},
-      {{"--vector", " 0x67junk"}, {}, "\"vector\": 103"},
-      {{"--vector=2000"}, {}, "\"vector\": 8192, \"entry\": \"FFFF:8000\""},
-      {{"--vector", "-1"}, {}, "\"vector\": 65535, \"entry\": \"FFFF:FFFC\""},
+      {{}, {}, "null, \"vector\": 102"},
+      {{}, {"KVR DS=67"}, "null, \"vector\": 103"},
+      {{}, {"KVR DS=zz"}, "null, \"vector\": 102"},  // holds no number: the default, as for the census
+      {{}, {"kvr ds=67"}, "null, \"vector\": 102"},
+      {{"--vector", "67"}, {}, "null, \"vector\": 103"},
+      {{"--vector", "67"}, {"KVR DS=68"}, "null, \"vector\": 103"},
+      {{"--vector", " 0x67junk"}, {}, "null, \"vector\": 103"},
+      // entries past 1 MiB in a 1 MiB image: read wrapped
+      {{"--vector=2000"}, {}, "\"wrapped\", \"vector\": 8192, \"entry\": \"FFFF:8000\""},
+      {{"--vector", "-1"}, {}, "\"wrapped\", \"vector\": 65535, \"entry\": \"FFFF:FFFC\""},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = c.arguments;
@@ -267,7 +318,8 @@ TEST_F(CensusReport, TheVectorComesFromTheOptionThenTheEnvironmentThenTheDefault
     const Outcome outcome = report(arguments, environment);
     const std::string where = shown(c.arguments) + shown(c.environment);
     EXPECT_EQ(outcome.status, 0) << where << ": " << outcome.err;
-    EXPECT_NE(outcome.out.find("\"format\": \"raw\", " + c.vector), std::string::npos) << where << ": " << outcome.out;
+    EXPECT_NE(outcome.out.find("\"format\": \"raw\", \"cpu\": null, \"beyond_1mib\": " + c.vector), std::string::npos)
+        << where << ": " << outcome.out;
   }
 }
 

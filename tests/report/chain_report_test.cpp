@@ -333,7 +333,7 @@ class HoledSpace {
  private:
   std::vector<uint8_t> space_;
   std::vector<platform::LinearRange> held_;
-  mutable platform::HoleRecord record_;
+  mutable platform::ReadRecord record_;
 };
 
 TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
@@ -397,12 +397,37 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "total 7, exit status 7\n",
        R"("beyond": {"handlers": [], "end": {"reason": "not_in_dump", "address": "0C00:0040", "linear": 49216}}}, )"
        R"("total": 7, "status": 7, "arena": null})"},
+      {"a header at a hole's edge, a held byte differing before it: unsigned, as the census reads it",
+       [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {200, 100}, NOWHERE).put_header(B, 100, NOWHERE, "KXR DRIVER"); },
+       {{0x4D5C0 + 16, 0x4D5FF}},
+       "1A2B:0100\n"
+       "      #  handler    linear  units  total  owner\n"
+       "      0  1A2B:0100  01A3B0    200    200  -\n"
+       "end: 4D3C:0200 does not carry the signature: 4B 58 00 00 00 00 00 00 00 00 \"KX........\" is not \"KVR DRIVER\"\n"
+       "arena: none found\n"
+       "total 200, exit status 200\n",
+       R"("near_miss": null, "beyond": null}, "total": 200, "status": 200, "arena": null})"},
+      {"a header at a hole's edge, its held bytes alike: the walk reads the hole",
+       [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {3, 100}, NOWHERE); }, {{0x4D5C0 + 18, 0x4D5FF}},
+       "1A2B:0100\n"
+       "      #  handler    linear  units  total  owner\n"
+       "      0  1A2B:0100  01A3B0      3      3  -\n"
+       "end: the dump does not hold the header at 4D3C:0200 (linear 04D5C0)\n"
+       "arena: none found\n"
+       "total 3 before the hole, exit status unknown\n",
+       R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864}, "total": 3, "status": null, )"
+       R"("arena": null})"},
   };
   for (const auto& c : cases) {
     ImageBuilder image;
     c.build(image);
+    // the report knows the status exactly where the census's walk reads no hole
+    const HoledSpace census_space(image, c.holes);
+    const platform::RealModeMemory census_memory = census_space.memory();
+    census::walk_driver_chain(0x66, census_memory);
     const HoledSpace space(image, c.holes);
     const std::string text = report_of(space.memory(), ReportFormat::TEXT);
+    EXPECT_EQ(census_memory.hole_read(), text.find("exit status unknown") != std::string::npos) << c.name;
     EXPECT_EQ(text, "vector 66h: entry 0000:0198 holds " + c.text) << c.name;
     const std::string json = report_of(space.memory(), ReportFormat::JSON);
     EXPECT_TRUE(census_test::JsonCheck::valid(json)) << c.name << ": " << json;

@@ -22,6 +22,7 @@ struct ElfSegment {
   uint64_t memsz = 0;          // 0: as many as the file holds
   uint32_t type = 1;           // PT_LOAD
   uint64_t vaddr = 0;
+  bool no_file_bytes = false;  // p_offset -1, as QEMU gives memory it could not read
 };
 
 struct ElfLayout {
@@ -33,7 +34,19 @@ struct ElfLayout {
   bool data_reversed = false;     // segment data in the reverse of table order
   bool table_last = false;        // program headers after all the data
   bool count_in_section = false;  // e_phnum = PN_XNUM, the count in section header 0
+  // QEMU's CPU state note after the "CORE" one (version 1 of its layout:
+  // rflags at +90h, CR0 at +188h, 1B0h bytes in all)
+  bool qemu_note = false;
+  uint32_t qemu_version = 1;
+  uint64_t cr0 = 0x10;  // CR0 as a PC in real mode has it (ET)
+  uint64_t rflags = 0x2;
 };
+
+// CR0 and EFLAGS bits for the note.
+constexpr uint64_t CR0_PE = 1, CR0_PG = 0x80000000;
+constexpr uint64_t EFLAGS_VM = 0x20000;
+
+inline void put_little_endian(std::vector<uint8_t>& bytes, size_t at, size_t size, uint64_t value);
 
 class ElfWriter {
  public:
@@ -49,6 +62,17 @@ class ElfWriter {
       // a note named "CORE", type 1 (prstatus), with 8 bytes of description
       std::vector<uint8_t> note = {5,   0,   0, 0, 8, 0, 0, 0, 1, 0, 0, 0, 'C', 'O',
                                    'R', 'E', 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7,   8};
+      if (layout_.qemu_note) {
+        // name "QEMU" (5 bytes with its NUL, padded to 8), type 0
+        const std::vector<uint8_t> qemu = {5, 0, 0, 0, 0xB0, 1, 0, 0, 0, 0, 0, 0, 'Q', 'E', 'M', 'U', 0, 0, 0, 0};
+        note.insert(note.end(), qemu.begin(), qemu.end());
+        std::vector<uint8_t> state(0x1B0, 0);
+        put_little_endian(state, 0, 4, layout_.qemu_version);
+        put_little_endian(state, 4, 4, state.size());
+        put_little_endian(state, 0x90, 8, layout_.rflags);
+        put_little_endian(state, 0x188, 8, layout_.cr0);
+        note.insert(note.end(), state.begin(), state.end());
+      }
       segments.push_back(ElfSegment{0, note, 0, 4});
     }
     segments.insert(segments.end(), loads.begin(), loads.end());
@@ -96,6 +120,7 @@ class ElfWriter {
       const size_t at = table_offset + i * entry_size();
       const uint64_t memsz = s.type == 1 && s.memsz != 0 ? s.memsz : s.bytes.size();
       put(at, 4, s.type);
+      if (s.no_file_bytes) offsets[i] = ~uint64_t{0};
       if (wide) {
         put(at + 8, 8, offsets[i]);
         put(at + 16, 8, s.vaddr);

@@ -15,6 +15,11 @@ static_assert(IMAGE_WAIT_SECONDS == 5, "NOTHING_DELIVERED names the wait");
 constexpr char GONE_BY[] =
     "its parts are not in the order a stream can be read in: save it (gunzipped, if it is gzip) to a file and read that";
 constexpr char GZIP_CUT_SHORT[] = "the gzip stream ends early (cut short?)";
+constexpr char GZIP_PAUSED[] = "the gzip stream paused for 5 seconds before its end";
+constexpr char PAST_FORWARD_BOUND[] =
+    "its memory lies past the first 512 MiB of the stream, the most read forward here: save it (gunzipped, if it "
+    "is gzip) to a file and read that";
+static_assert(FORWARD_READ_BOUND == uint64_t{512} << 20, "PAST_FORWARD_BOUND names the bound");
 
 // Waits until `fd` has bytes or an end to report; false after the wait ran out.
 bool wait_for_input(int fd) {
@@ -76,11 +81,15 @@ int64_t ForwardInput::read_at(uint64_t offset, uint8_t* out, size_t size) {
       problem_ = GONE_BY;
       return -1;
     }
+    if (at >= FORWARD_READ_BOUND) {
+      problem_ = PAST_FORWARD_BOUND;
+      return -1;
+    }
     ssize_t got;
     if (at > position_) {  // bytes nobody asked for
       got = pull_next(dropped_, smaller(at - position_, sizeof dropped_));
     } else {
-      got = pull_next(out + done, size - done);
+      got = pull_next(out + done, smaller(FORWARD_READ_BOUND - at, size - done));
       if (got > 0) done += static_cast<size_t>(got);
     }
     if (got < 0) return -1;
@@ -105,7 +114,8 @@ ssize_t StreamInput::pull(uint8_t* out, size_t size) {
     // end at once, where poll waits for the writer.  After some bytes, a
     // writer that goes quiet for the whole wait has sent what it will.
     if (!wait_for_input(fd_)) {
-      if (delivered() > 0) return 0;
+      paused_ = delivered() > 0;
+      if (paused_) return 0;
       problem_ = NOTHING_DELIVERED;
       return -1;
     }
@@ -160,7 +170,7 @@ ssize_t GzipInput::pull(uint8_t* out, size_t size) {
       }
     } else if (ret == Z_BUF_ERROR) {
       if (stream_.avail_in == 0 && compressed_ended_) {
-        problem_ = GZIP_CUT_SHORT;
+        problem_ = compressed_.paused() ? GZIP_PAUSED : GZIP_CUT_SHORT;
         return -1;
       }
     } else if (ret != Z_OK) {

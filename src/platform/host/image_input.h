@@ -23,6 +23,9 @@ class ImageInput {
   // The input's length, when known before reading it (a regular file);
   // else -1.
   virtual int64_t known_size() const { return -1; }
+  // The last read ended early because the source paused (delivered nothing
+  // for IMAGE_WAIT_SECONDS after some bytes), not because it ended.
+  virtual bool paused() const { return false; }
   const char* problem() const { return problem_; }
 
  protected:
@@ -56,8 +59,9 @@ class FileInput : public ImageInput {
 };
 
 // An input that can only be read forward.  Offsets ahead are reached by
-// reading and dropping the bytes between; its first HEAD bytes are kept, so
-// that the format reading can look at the start and then read it again.
+// reading and dropping the bytes between, up to FORWARD_READ_BOUND; its first
+// HEAD bytes are kept, so that the format reading can look at the start and
+// then read it again.
 class ForwardInput : public ImageInput {
  public:
   static constexpr size_t HEAD = 4096;
@@ -83,12 +87,14 @@ class ForwardInput : public ImageInput {
 class StreamInput : public ForwardInput {
  public:
   explicit StreamInput(int fd) : fd_(fd) {}
+  bool paused() const override { return paused_; }
 
  protected:
   ssize_t pull(uint8_t* out, size_t size) override;
 
  private:
   int fd_;
+  bool paused_ = false;
 };
 
 // The inflated bytes of a gzip stream (one member or several in a row).
@@ -96,6 +102,7 @@ class GzipInput : public ForwardInput {
  public:
   explicit GzipInput(ImageInput& compressed);
   ~GzipInput() override;
+  bool paused() const override { return compressed_.paused(); }
   GzipInput(const GzipInput&) = delete;
   GzipInput& operator=(const GzipInput&) = delete;
 

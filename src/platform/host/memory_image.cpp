@@ -27,11 +27,20 @@ MemoryImage::~MemoryImage() { munmap(space_, RealModeMemory::ADDRESS_SPACE); }
 void MemoryImage::clear() {
   held_.clear();
   complete_ = false;
-  holes_ = HoleRecord{};
+  wraps_at_1mib_ = false;
+  cpu_ = CpuState{};
+  holes_ = ReadRecord{};
+}
+
+bool names_standard_input(const char* path) {
+  if (strcmp(path, "-") == 0) return true;
+  struct stat named, given;
+  return fstat(0, &given) == 0 && stat(path, &named) == 0 && named.st_dev == given.st_dev &&
+         named.st_ino == given.st_ino;
 }
 
 ImageLoad load_memory_image(const char* path, MemoryImage& image) {
-  const bool standard_input = strcmp(path, "-") == 0;
+  const bool standard_input = names_standard_input(path);
   // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
   // come.  Standard input is read as given, its flags left alone.
   const int fd = standard_input ? 0 : open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);

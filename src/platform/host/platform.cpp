@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/host/memory_image.h"
+#include "report/quoting.h"
 
 extern char** environ;
 
@@ -14,8 +15,17 @@ namespace {
 MemoryImage* image = nullptr;
 const char* image_path = nullptr;
 
+// "census: memory image NAME: ", the name as census-report echoes it: one
+// line whatever its bytes.
+void begin_message(const char* path) {
+  fputs("census: memory image ", stderr);
+  census_report::write_echoed(stderr, path);
+  fputs(": ", stderr);
+}
+
 [[noreturn]] void fail(HostFailure status, const char* path, const char* problem) {
-  fprintf(stderr, "census: memory image %s: %s\n", path, problem);
+  begin_message(path);
+  fprintf(stderr, "%s\n", problem);
   _exit(status);
 }
 
@@ -43,10 +53,11 @@ void end_process(uint8_t status) {
   if (image != nullptr && image->memory().hole_read()) {
     const RealModeMemory memory = image->memory();
     const LinearRange lacking = memory.lacking_range(memory.first_hole());
+    begin_message(image_path);
     fprintf(stderr,
-            "census: memory image %s: the walk read linear %06X, which the dump does not hold "
-            "(it lacks %06X-%06X), so the total is not known\n",
-            image_path, memory.first_hole(), lacking.first, lacking.last);
+            "the walk read linear %06X, which the dump does not hold (it lacks %06X-%06X), so the total is not "
+            "known\n",
+            memory.first_hole(), lacking.first, lacking.last);
     _exit(IMAGE_HOLE_READ);
   }
   _exit(status);

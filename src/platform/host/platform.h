@@ -18,8 +18,8 @@ constexpr char MEMORY_IMAGE_VARIABLE[] = "KVR_MEMORY_IMAGE";
 
 enum HostFailure : uint8_t {
   IMAGE_NOT_NAMED = 120,   // KVR_MEMORY_IMAGE unset or empty
-  IMAGE_UNREADABLE = 121,  // the file cannot be opened or read, is damaged, or is refused
-  IMAGE_TOO_SHORT = 122,   // a raw image holds less than 1 MiB
+  IMAGE_UNREADABLE = 121,  // the file cannot be opened or read, pauses, is damaged, or is refused
+  IMAGE_TOO_SHORT = 122,   // a raw image is not whole: less than 1 MiB, or cut short before 10FFF0h
   IMAGE_HOLE_READ = 123,   // the walk read a byte the image does not hold
 };
 

@@ -10,7 +10,9 @@
 // has nothing at A0000h-BFFFFh).  Those bytes are not guessed: they read as
 // 0, and the read is noted, so that the program can say after the walk that
 // its answer rests on memory the dump does not hold.  The reads themselves
-// never fail: the walk stays the census's own.
+// never fail: the walk stays the census's own.  Reads at or past linear
+// ADDRESS_WRAP are noted as well, so that a report can say how it read the
+// memory an 8086 has not (wrapped, or from the dump).
 //
 // Reads that stay inside their segment take one contiguous load; those that
 // would pass offset FFFF continue at offset 0000 of the same segment.
@@ -27,10 +29,12 @@ namespace platform {
 
 using census::FarPtr;
 
-// The first read of a byte that the image does not hold.
-struct HoleRecord {
+// What the reads of a view have touched: the first byte that the image does
+// not hold, and whether any read reached linear ADDRESS_WRAP or above.
+struct ReadRecord {
   bool read = false;
-  uint32_t first = 0;  // its linear address
+  uint32_t first = 0;  // that byte's linear address
+  bool beyond_1mib = false;
 };
 
 // Linear addresses first..last, both included.
@@ -57,11 +61,12 @@ class BasicRealModeMemory : public RealModeSpace {
   // and the view notes its first read of such a byte in `*holes`.  Without
   // the list every byte is held.  Copies of a view note into one record.
   explicit BasicRealModeMemory(const uint8_t* space, const LinearRange* held = nullptr, size_t held_count = 0,
-                               HoleRecord* holes = nullptr)
+                               ReadRecord* holes = nullptr)
       : space_(space), held_(held), held_end_(held + held_count), holes_(holes) {}
 
   uint8_t read_byte(FarPtr at) const {
     const uint32_t linear = census::linear_address(at);
+    note_reach(linear, 1);
     if (may_lack_bytes() && run_holding(linear) == nullptr) {
       note_hole(linear);
       return 0;
@@ -94,6 +99,7 @@ class BasicRealModeMemory : public RealModeSpace {
   const uint8_t* contiguous(FarPtr at, uint16_t length) const {
     if (at.offset > 0x10000u - length) return nullptr;
     const uint32_t linear = census::linear_address(at);
+    note_reach(linear, length);
     if (may_lack_bytes() && !holds_linear(linear, length)) return nullptr;
     return space_ + linear;
   }
@@ -112,6 +118,8 @@ class BasicRealModeMemory : public RealModeSpace {
   bool hole_read() const { return holes_ != nullptr && holes_->read; }
   // The linear address of the first such byte read.
   uint32_t first_hole() const { return holes_ != nullptr ? holes_->first : 0; }
+  // A read so far touched linear ADDRESS_WRAP or above.
+  bool read_beyond_1mib() const { return holes_ != nullptr && holes_->beyond_1mib; }
 
   // The whole run of addresses the image lacks around `linear`, which it
   // lacks.
@@ -132,7 +140,16 @@ class BasicRealModeMemory : public RealModeSpace {
   bool may_lack_bytes() const { return MAY_LACK_BYTES && held_ != nullptr; }
 
   void note_hole(uint32_t linear) const {
-    if (holes_ != nullptr && !holes_->read) *holes_ = HoleRecord{true, linear};
+    if (holes_ != nullptr && !holes_->read) {
+      holes_->read = true;
+      holes_->first = linear;
+    }
+  }
+
+  // Only a view with a record notes: the census over a whole image keeps
+  // its reads bare.
+  void note_reach(uint32_t linear, uint32_t length) const {
+    if (MAY_LACK_BYTES && holes_ != nullptr && linear + length > ADDRESS_WRAP) holes_->beyond_1mib = true;
   }
 
   // The held run that `linear` lies in, or nullptr.  Dumps hold a handful
@@ -159,7 +176,7 @@ class BasicRealModeMemory : public RealModeSpace {
   const uint8_t* space_;
   const LinearRange* held_;
   const LinearRange* held_end_;
-  HoleRecord* holes_;
+  ReadRecord* holes_;
 };
 
 using RealModeMemory = BasicRealModeMemory<true>;

@@ -143,6 +143,9 @@ TEST_F(CensusHost, HostFailuresAreReported) {
   core.resize(core.size() - 1);
   const std::string damaged = write_image("damaged.elf", core);
   const std::string short_gzip = write_image("short.gz", census_test::gzip(std::vector<uint8_t>(0xFFFFF, 0)));
+  const std::string cut_short = write_image("cut.img", std::vector<uint8_t>(0x10C005, 0));
+  // a name that would forge a second line and colour the terminal
+  const std::string forged = dir_ + "/a\nb\x1B[31m.img";
   const struct {
     std::vector<std::string> environment;
     int status;
@@ -157,6 +160,8 @@ TEST_F(CensusHost, HostFailuresAreReported) {
       {{"KVR_MEMORY_IMAGE=" + migration}, 121, "QEMU migration stream"},
       {{"KVR_MEMORY_IMAGE=" + damaged}, 121, "past the end of the file"},
       {{"KVR_MEMORY_IMAGE=" + short_gzip}, 122, "inflated, shorter than 1 MiB"},
+      {{"KVR_MEMORY_IMAGE=" + cut_short}, 122, "cut short: 1097733 bytes"},
+      {{"KVR_MEMORY_IMAGE=" + forged}, 121, dir_ + "/a\\nb\\x1B[31m.img: No such file"},
   };
   for (const auto& c : cases) {
     // root reads a file whatever its mode, so that case says nothing then

@@ -178,6 +178,74 @@ TEST_F(ImageSource, AStreamIsReadAsFarAsTheImageGoes) {
   }
 }
 
+// A raw stream that pauses before it has delivered a whole dump (1 MiB, or
+// 10FFF0h bytes once past 1 MiB) is refused, saying so and how far it came;
+// one that pauses after 1 MiB is a whole 8086's memory.
+TEST_F(ImageSource, AStreamThatPausesBeforeAWholeDumpIsRefusedSayingSo) {
+  std::vector<uint8_t> longer = bytes_;
+  longer.resize(0x110000, 0);
+  const std::string source = write_file("longer.img", longer);
+  const struct {
+    size_t delivered;
+    const char* says;  // nullptr: reported
+  } cases[] = {
+      {0x80000, "the stream paused for 5 seconds after 524288 bytes, before a whole dump"},
+      {0x10C005, "the stream paused for 5 seconds after 1097733 bytes, before a whole dump"},
+      {0x100000, nullptr},
+  };
+  struct Run {
+    const Program* program;
+    size_t delivered;
+    const char* says;
+    Outcome outcome;
+  };
+  std::vector<Run> runs;
+  for (const Program& program : PROGRAMS) {
+    for (const auto& c : cases) runs.push_back(Run{&program, c.delivered, c.says, {}});
+  }
+  // each run waits out the pause: all at once, each into files of its own
+  std::string script;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const bool census = runs[i].program->path == std::string(CENSUS_EXECUTABLE);
+    const std::string reader = census ? "KVR_MEMORY_IMAGE=- '" + std::string(runs[i].program->path) + "'"
+                                      : "'" + std::string(runs[i].program->path) + "' -";
+    const std::string files = "'" + dir_ + "/run" + std::to_string(i);
+    script += "( (head -c " + std::to_string(runs[i].delivered) + " '" + source + "'; sleep 7) | " + reader + " >" +
+              files + ".out' 2>" + files + ".err'; echo $? >" + files + ".status' ) & ";
+  }
+  ASSERT_EQ(run_program("/bin/bash", {"-c", script + "wait"}, {}).status, 0);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const std::string files = dir_ + "/run" + std::to_string(i);
+    runs[i].outcome = Outcome{std::stoi(census_test::slurp(files + ".status")), census_test::slurp(files + ".out"),
+                              census_test::slurp(files + ".err")};
+  }
+  for (const Run& run : runs) {
+    const std::string where = std::string(run.program->name) + ", " + std::to_string(run.delivered) + " bytes";
+    if (run.says == nullptr) {
+      EXPECT_TRUE(run.program->printed(run.outcome)) << where << ": " << run.outcome.err;
+      continue;
+    }
+    EXPECT_EQ(run.outcome.status, run.program->unreadable) << where;
+    EXPECT_NE(run.outcome.err.find(run.says), std::string::npos) << where << ": " << run.outcome.err;
+    EXPECT_EQ(run.outcome.err.find('\n'), run.outcome.err.size() - 1) << where << ": " << run.outcome.err;
+  }
+}
+
+// /dev/stdin and /dev/fd/0 are `-` by other names: standard input holds one
+// image, and a second name of it is refused rather than read where the first
+// left it.
+TEST_F(ImageSource, EveryNameOfStandardInputCountsAsTheDash) {
+  const std::string names[] = {"/dev/stdin /dev/stdin", "- /dev/stdin", "/dev/fd/0 -"};
+  for (const std::string& pair : names) {
+    const Outcome outcome = run_program(
+        "/bin/bash", {"-c", "cat '" + image_ + "' | '" + std::string(CENSUS_REPORT_EXECUTABLE) + "' " + pair}, {});
+    EXPECT_EQ(outcome.status, 1) << pair << ": " << outcome.err;
+    EXPECT_NE(outcome.out.find("total 300, exit status 44"), std::string::npos) << pair << ": " << outcome.out;
+    EXPECT_EQ(outcome.out.find("total 300", outcome.out.find("total 300") + 1), std::string::npos) << pair;
+    EXPECT_NE(outcome.err.find("standard input was read already"), std::string::npos) << pair << ": " << outcome.err;
+  }
+}
+
 // Set but empty is not "not set": each message says which.
 TEST_F(ImageSource, AnEmptyOrMissingVariableIsNamedForWhatItIs) {
   const struct {

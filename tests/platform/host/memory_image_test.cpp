@@ -338,10 +338,10 @@ TEST_F(MemoryImageTest, KnownFormatsThatAreNotDumpsReadHereAreRefusedByName) {
     const char* format;
     const char* says;
   } cases[] = {
-      {"QEMU migration stream", starting(std::string("QEVM\0\0\0\3", 8)), "QEMU migration stream", "pmemsave"},
+      {"QEMU migration stream", starting(std::string("QEVM\0\0\0\3", 8)), "QEMU migration stream", "memsave 0 0x110000 FILE"},
       {"kdump", starting("KDUMP   "), "kdump", "dump-guest-memory without -z"},
       {"flattened kdump", starting(std::string("makedumpfile\0\0\0\0\0\0\0\0\0\0\0\1", 24)),
-       "makedumpfile flattened kdump", "pmemsave"},
+       "makedumpfile flattened kdump", "memsave 0 0x110000 FILE"},
       {"big-endian ELF", ElfWriter(big).core({{0, bytes}}), "ELF64 core", "big-endian"},
       {"ELF of an ARM machine", ElfWriter(arm).core({{0, bytes}}), "ELF64 core", "e_machine 40"},
       {"ELF executable", ElfWriter(executable).core({{0, bytes}}), "ELF64 core", "not a core dump"},
@@ -356,7 +356,7 @@ TEST_F(MemoryImageTest, KnownFormatsThatAreNotDumpsReadHereAreRefusedByName) {
       {"zstd", starting("\x28\xB5\x2F\xFD"), "zstd", "unzstd"},
       {"gzip in gzip", census_test::gzip(census_test::gzip(bytes)), "gzip, gzip", "gunzip"},
       {"gzip, QEMU migration stream", census_test::gzip(starting(std::string("QEVM\0\0\0\3", 8))),
-       "gzip, QEMU migration stream", "pmemsave"},
+       "gzip, QEMU migration stream", "memsave 0 0x110000 FILE"},
   };
   for (const auto& c : cases) {
     for (const Source source : SOURCES) {
@@ -380,6 +380,10 @@ TEST_F(MemoryImageTest, EverythingElseIsRawMemory) {
       {"nearly ELF", {0x7F, 'E', 'L', 'G'}, ImageLoad::LOADED, 0x100000},
       {"nearly gzip (method 7)", {0x1F, 0x8B, 7, 0}, ImageLoad::LOADED, 0x10FFF0},
       {"nearly QEVM", {'Q', 'E', 'V', 'M', 0, 0, 0, 2}, ImageLoad::LOADED, 0x200000},
+      {"nearly lzma (a dictionary of 12 KiB)", {0x5D, 0, 0x30, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+       ImageLoad::LOADED, 0x100000},
+      {"nearly bzip2 (no block after BZh9)", {'B', 'Z', 'h', '9', 0, 0, 0, 0, 0, 0}, ImageLoad::LOADED, 0x100000},
+      {"nearly zip", {'P', 'K', 1, 2}, ImageLoad::LOADED, 0x100000},
       {"one byte short", {0x12, 0x34}, ImageLoad::TOO_SHORT, 0xFFFFF},
       {"empty", {}, ImageLoad::TOO_SHORT, 0},
   };
@@ -396,6 +400,273 @@ TEST_F(MemoryImageTest, EverythingElseIsRawMemory) {
       for (uint32_t linear : {0u, 3u, 7u, 0xFFFFFu}) EXPECT_EQ(byte_at(linear), file[linear]) << where;
       const uint32_t top = 0x10FFEF;
       EXPECT_EQ(byte_at(top), file[top < file.size() ? top : top - 0x100000]) << where;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using census_test::CR0_PE;
+using census_test::CR0_PG;
+using census_test::EFLAGS_VM;
+
+// A PC under a memory manager: its V86 task sees a header of 33 units at
+// D000:0000 (linear D0000h), from the page at physical 200000h; physical
+// D0000h holds a header of 123 units that DOS programs do not see.
+struct PagedMachine {
+  std::vector<uint8_t> linear = census_image::ImageBuilder()
+                                    .put_chain(0x66, {make_far_ptr(0xD000, 0)}, {33}, make_far_ptr(0x0C00, 0x0040))
+                                    .bytes();
+  std::vector<uint8_t> physical = census_image::ImageBuilder()
+                                      .put_chain(0x66, {make_far_ptr(0xD000, 0)}, {123}, make_far_ptr(0x0C00, 0x0040))
+                                      .bytes();
+  std::vector<uint8_t> page() const { return slice(linear, 0xD0000, 0xD1000); }
+
+  // dump-guest-memory: every p_vaddr its p_paddr (QEMU 7.2), or 0 (QEMU
+  // before it)
+  std::vector<uint8_t> physical_core(const ElfLayout& layout, bool vaddr_zero = false) const {
+    std::vector<ElfSegment> segments = {{0, slice(physical, 0, 0xA0000)},
+                                        {0xC0000, slice(physical, 0xC0000, 0x100000)},
+                                        {0x200000, page()}};
+    for (ElfSegment& s : segments) s.vaddr = vaddr_zero ? 0 : s.paddr;
+    return ElfWriter(layout).core(segments);
+  }
+  // dump-guest-memory -p: by the page tables, in physical order, the VGA
+  // window mapped but not read
+  std::vector<uint8_t> linear_core(const ElfLayout& layout) const {
+    ElfSegment low{0, slice(linear, 0, 0xA0000)}, vga{0xA0000, {}, 0x20000}, rom{0xC0000, slice(linear, 0xC0000, 0xD0000)},
+        high{0xD1000, slice(linear, 0xD1000, 0x100000)}, moved{0x200000, page()};
+    vga.no_file_bytes = true;
+    low.vaddr = 0, vga.vaddr = 0xA0000, rom.vaddr = 0xC0000, high.vaddr = 0xD1000, moved.vaddr = 0xD0000;
+    return ElfWriter(layout).core({low, vga, rom, high, moved});
+  }
+};
+
+ElfLayout with_cpu(uint64_t cr0, uint64_t rflags, uint32_t version = 1) {
+  ElfLayout layout;
+  layout.machine = 3;
+  layout.qemu_note = true;
+  layout.cr0 = cr0;
+  layout.rflags = rflags;
+  layout.qemu_version = version;
+  return layout;
+}
+
+TEST_F(MemoryImageTest, APagingPCIsReadAsItsDOSProgramsSawItOrRefused) {
+  const PagedMachine pc;
+  const ElfLayout v86 = with_cpu(0x80000011, 0x20202), real = with_cpu(0x10, 0x202),
+                  protected_paging = with_cpu(CR0_PG | CR0_PE, 0x2), v86_flat = with_cpu(CR0_PE, EFLAGS_VM),
+                  unknown_version = with_cpu(0x80000011, 0x20202, 2);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> file;
+    ImageLoad::Outcome outcome;
+    int total;  // or the refusal's words
+    platform::CpuState::Mode mode;
+    bool paging;
+  } cases[] = {
+      {"-p, V86 with paging", pc.linear_core(v86), ImageLoad::LOADED, 33, platform::CpuState::V86, true},
+      {"-p, protected with paging", pc.linear_core(protected_paging), ImageLoad::LOADED, 33,
+       platform::CpuState::PROTECTED, true},
+      {"gzip, -p, V86 with paging", census_test::gzip(pc.linear_core(v86)), ImageLoad::LOADED, 33,
+       platform::CpuState::V86, true},
+      {"physical, V86 with paging", pc.physical_core(v86), ImageLoad::REFUSED, 0, platform::CpuState::NOT_RECORDED,
+       false},
+      {"physical with every p_vaddr 0, V86 with paging", pc.physical_core(v86, true), ImageLoad::REFUSED, 0,
+       platform::CpuState::NOT_RECORDED, false},
+      {"physical, real mode", pc.physical_core(real), ImageLoad::LOADED, 123, platform::CpuState::REAL, false},
+      {"physical, V86 without paging", pc.physical_core(v86_flat), ImageLoad::LOADED, 123, platform::CpuState::V86,
+       false},
+      {"physical, no QEMU note", pc.physical_core(ElfLayout{}), ImageLoad::LOADED, 123,
+       platform::CpuState::NOT_RECORDED, false},
+      {"physical, a note of another version", pc.physical_core(unknown_version), ImageLoad::LOADED, 123,
+       platform::CpuState::NOT_RECORDED, false},
+  };
+  for (const auto& c : cases) {
+    for (const Source source : SOURCES) {
+      const std::string where = std::string(c.name) + " from " + source_name(source);
+      const ImageLoad result = load(c.file, source);
+      if (c.outcome == ImageLoad::REFUSED) {
+        expect_problem(result, ImageLoad::REFUSED,
+                       "the PC had paging on, as under a memory manager such as EMM386: physical memory is not what "
+                       "DOS programs see; take `memsave 0 0x110000 FILE` or `dump-guest-memory -p FILE`",
+                       where);
+        continue;
+      }
+      ASSERT_EQ(result.outcome, ImageLoad::LOADED) << where << ": " << result.problem;
+      EXPECT_EQ(census::walk_driver_chain(0x66, image_.memory()), c.total) << where;
+      EXPECT_EQ(image_.cpu().mode, c.mode) << where;
+      EXPECT_EQ(image_.cpu().paging, c.paging) << where;
+      if (!c.paging) continue;
+      // the VGA window QEMU mapped but could not read is a hole, not zeros
+      EXPECT_FALSE(image_.memory().holds(make_far_ptr(0xA000, 0), 1)) << where;
+      EXPECT_TRUE(image_.memory().holds(make_far_ptr(0xC000, 0), 0xFFFF)) << where;
+      EXPECT_FALSE(image_.memory().hole_read()) << where;
+    }
+  }
+}
+
+// Raw dumps are whole: an 8086's 1 MiB, or the whole real-mode space; a
+// file or a stream that ends in between was cut short.
+TEST_F(MemoryImageTest, ARawDumpCutShortIsRefusedWithItsSize) {
+  const std::vector<uint8_t> bytes = machine();
+  const struct {
+    size_t size;
+    ImageLoad::Outcome outcome;
+    const char* says;
+    bool wraps;
+  } cases[] = {
+      {0x100000, ImageLoad::LOADED, "", true},
+      {0x100001, ImageLoad::TOO_SHORT, "cut short: 1048577 bytes", false},
+      {0x10C005, ImageLoad::TOO_SHORT, "cut short: 1097733 bytes", false},
+      {0x10FFEF, ImageLoad::TOO_SHORT, "cut short: 1114095 bytes", false},
+      {0x10FFF0, ImageLoad::LOADED, "", false},
+      {0x110000, ImageLoad::LOADED, "", false},
+      {0xFFFFF, ImageLoad::TOO_SHORT, "shorter than 1 MiB (1048576 bytes): 1048575 bytes", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> file = bytes;
+    file.resize(c.size, 0x5A);
+    const std::vector<uint8_t> files[] = {file, census_test::gzip(file)};
+    for (const std::vector<uint8_t>& f : files) {
+      for (const Source source : SOURCES) {
+        const std::string where = std::to_string(c.size) + " bytes" + (&f == files ? "" : ", gzip") + " from " +
+                                  source_name(source);
+        const ImageLoad result = load(f, source);
+        if (c.outcome != ImageLoad::LOADED) {
+          expect_problem(result, c.outcome, c.says, where);
+          continue;
+        }
+        ASSERT_EQ(result.outcome, ImageLoad::LOADED) << where << ": " << result.problem;
+        EXPECT_EQ(image_.wraps_at_1mib(), c.wraps) << where;
+        EXPECT_EQ(byte_at(0x100000), c.wraps ? bytes[0] : 0x5A) << where;
+      }
+    }
+  }
+}
+
+// Archives and compressors other than gzip, made by their own tools, are
+// refused by name, with what to do.
+TEST_F(MemoryImageTest, ArchivesAndOtherCompressorsAreRefusedByName) {
+  const std::string dump = write_file("kvrmem.bin", machine());
+  const struct {
+    const char* command;  // writes OUT from kvrmem.bin in the folder
+    const char* format;
+    const char* says;
+  } cases[] = {
+      {"tar -cf OUT kvrmem.bin", "tar", "extract the dump first"},
+      {"zip -q -0 OUT kvrmem.bin", "zip", "extract the dump first"},
+      {"zip -q -9 OUT kvrmem.bin", "zip", "extract the dump first"},
+      {"bzip2 -c kvrmem.bin > OUT", "bzip2", "compress the dump with gzip"},
+      {"lz4 -q -c kvrmem.bin > OUT", "lz4", "compress the dump with gzip"},
+      {"xz --format=lzma -c kvrmem.bin > OUT", "lzma", "compress the dump with gzip"},
+      {"xz -c kvrmem.bin > OUT", "xz", "compress the dump with gzip"},
+      {"tar -cf - kvrmem.bin | gzip -c > OUT", "gzip, tar", "extract the dump first"},
+      {"printf '7z\\274\\257\\047\\034\\000\\004' > OUT && cat kvrmem.bin >> OUT", "7z", "extract the dump first"},
+      {"printf 'Rar!\\032\\007\\001\\000' > OUT && cat kvrmem.bin >> OUT", "RAR", "extract the dump first"},
+      {"printf 'Rar!\\032\\007\\000' > OUT && cat kvrmem.bin >> OUT", "RAR", "extract the dump first"},
+  };
+  for (const auto& c : cases) {
+    std::string command = c.command;
+    for (size_t at; (at = command.find("OUT")) != std::string::npos;) command.replace(at, 3, "archive.out");
+    ASSERT_EQ(system(("cd '" + dir_ + "' && rm -f archive.out && " + command).c_str()), 0) << command;
+    const std::string archive = census_test::slurp(dir_ + "/archive.out");
+    const std::vector<uint8_t> file(archive.begin(), archive.end());
+    for (const Source source : SOURCES) {
+      const std::string where = std::string(c.command) + " from " + source_name(source);
+      const ImageLoad result = load(file, source);
+      expect_problem(result, ImageLoad::REFUSED, c.says, where);
+      EXPECT_STREQ(result.format, c.format) << where;
+    }
+  }
+}
+
+// Cores with many program headers (QEMU's -p gives one per run of mapped
+// pages) read through a pipe and gzip as from a file; past the bounds they
+// are refused, naming them.
+TEST_F(MemoryImageTest, ManyProgramHeadersReadForwardAndTheBoundsAreNamed) {
+  const std::vector<uint8_t> bytes = machine();
+  for (const size_t headers : {293u, 1000u}) {
+    std::vector<ElfSegment> segments;
+    const size_t loads = headers - 1;  // the note is header 0
+    for (size_t i = 0; i < loads; ++i) {
+      const size_t first = 0x100000 * i / loads, end = 0x100000 * (i + 1) / loads;
+      segments.push_back(ElfSegment{first, slice(bytes, first, end)});
+    }
+    const std::vector<uint8_t> core = ElfWriter(ElfLayout{}).core(segments);
+    const std::vector<uint8_t> files[] = {core, census_test::gzip(core)};
+    for (const auto& file : files) {
+      for (const Source source : SOURCES) {
+        const std::string where = std::to_string(headers) + " headers from " + source_name(source);
+        const ImageLoad result = load(file, source);
+        ASSERT_EQ(result.outcome, ImageLoad::LOADED) << where << ": " << result.problem;
+        expect_machine(image_.memory(), bytes, where);
+      }
+    }
+  }
+
+  // program headers larger than their fields (the format allows it), some
+  // larger than any block the table may be read in
+  for (const size_t entry_size : {72u, 20000u}) {
+    const size_t loads = 300, table = 64 + loads * entry_size;
+    std::vector<uint8_t> core(64, 0);
+    const uint8_t ident[] = {0x7F, 'E', 'L', 'F', 2, 1, 1};
+    std::copy(ident, ident + sizeof ident, core.begin());
+    census_test::put_little_endian(core, 16, 2, 4);   // ET_CORE
+    census_test::put_little_endian(core, 18, 2, 62);  // EM_X86_64
+    census_test::put_little_endian(core, 32, 8, 64);  // e_phoff
+    census_test::put_little_endian(core, 54, 2, entry_size);
+    census_test::put_little_endian(core, 56, 2, loads);
+    core.resize(table, 0xEE);
+    for (size_t i = 0; i < loads; ++i) {
+      const size_t first = 0x100000 * i / loads, end = 0x100000 * (i + 1) / loads, at = 64 + i * entry_size;
+      census_test::put_little_endian(core, at, 4, 1);  // PT_LOAD
+      census_test::put_little_endian(core, at + 4, 4, 0);
+      census_test::put_little_endian(core, at + 8, 8, table + first);  // p_offset
+      census_test::put_little_endian(core, at + 16, 8, first);         // p_vaddr
+      census_test::put_little_endian(core, at + 24, 8, first);         // p_paddr
+      census_test::put_little_endian(core, at + 32, 8, end - first);
+      census_test::put_little_endian(core, at + 40, 8, end - first);
+    }
+    core.insert(core.end(), bytes.begin(), bytes.end());
+    for (const Source source : SOURCES) {
+      const std::string where = "entries of " + std::to_string(entry_size) + " bytes from " + source_name(source);
+      const ImageLoad result = load(census_test::gzip(core), source);
+      ASSERT_EQ(result.outcome, ImageLoad::LOADED) << where << ": " << result.problem;
+      expect_machine(image_.memory(), bytes, where);
+    }
+  }
+
+  // 65,537 one-byte segments in real-mode memory
+  std::vector<ElfSegment> crumbs;
+  for (uint32_t i = 0; i <= 0x10000; ++i) crumbs.push_back(ElfSegment{i * 16, {0}});
+  ElfLayout counted;
+  counted.count_in_section = true;
+  ElfWriter many(counted);
+  const std::vector<uint8_t> crumbled = many.core(crumbs);
+  std::vector<uint8_t> too_many = crumbled;
+  census_test::put_little_endian(too_many, 64 + 44, 4, 0x100001);  // sh_info: 2^20 + 1 program headers
+  std::vector<uint8_t> far_table(64, 0);
+  std::copy(crumbled.begin(), crumbled.begin() + 64, far_table.begin());
+  census_test::put_little_endian(far_table, 32, 8, uint64_t{2} << 30);  // e_phoff: 2 GiB in
+  census_test::put_little_endian(far_table, 56, 2, 1);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> file;
+    ImageLoad::Outcome outcome;
+    const char* says;
+  } bounds[] = {
+      {"segments", crumbled, ImageLoad::REFUSED, "more than 65536 segments in real-mode memory, the most read here"},
+      {"program headers", too_many, ImageLoad::REFUSED, "1048577 program headers, more than the 1048576 read here"},
+      {"gzip, a table 2 GiB in", census_test::gzip(far_table), ImageLoad::UNREADABLE,
+       "past the first 512 MiB of the stream"},
+  };
+  for (const auto& c : bounds) {
+    for (const Source source : SOURCES) {
+      const std::string where = std::string(c.name) + " from " + source_name(source);
+      expect_problem(load(c.file, source), c.outcome, c.says, where);
     }
   }
 }

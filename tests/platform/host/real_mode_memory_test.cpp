@@ -78,7 +78,7 @@ namespace {
 TEST(RealModeMemory, BytesTheImageLacksReadAsZeroAndAreNoted) {
   const std::vector<uint8_t> image = numbered_image(platform::RealModeMemory::ADDRESS_SPACE);
   const platform::LinearRange held[] = {{0, 0x1233F}, {0x12348, 0x10FFEF}};  // not 1234:0000-0007
-  platform::HoleRecord holes;
+  platform::ReadRecord holes;
   const platform::RealModeMemory memory(image.data(), held, 2, &holes);
 
   const struct {
@@ -118,6 +118,42 @@ TEST(RealModeMemory, BytesTheImageLacksReadAsZeroAndAreNoted) {
   EXPECT_TRUE(whole.holds(make_far_ptr(0x1234, 0), 0xFFFF));
   whole.read_byte(make_far_ptr(0x1234, 0));
   EXPECT_FALSE(whole.hole_read());
+}
+
+// Each view with a record notes whether a read reached linear 100000h or
+// above, by any of the reads, whatever the image holds there.
+TEST(RealModeMemory, ReadsAtOrPastOneMegabyteAreNoted) {
+  const std::vector<uint8_t> image = numbered_image(platform::RealModeMemory::ADDRESS_SPACE);
+  const platform::LinearRange held[] = {{0, 0x10FFEF}};
+  const struct {
+    const char* name;
+    void (*read)(const platform::RealModeMemory&);
+    bool beyond;
+  } cases[] = {
+      {"the last byte below", [](const platform::RealModeMemory& m) { m.read_byte(make_far_ptr(0xFFFF, 0x000F)); },
+       false},
+      {"a word up to it", [](const platform::RealModeMemory& m) { m.read_word(make_far_ptr(0xF000, 0xFFFE)); }, false},
+      {"the first byte past it", [](const platform::RealModeMemory& m) { m.read_byte(make_far_ptr(0xFFFF, 0x0010)); },
+       true},
+      {"a word across it", [](const platform::RealModeMemory& m) { m.read_word(make_far_ptr(0xFFFF, 0x000F)); }, true},
+      {"a word that wraps in its segment, below it",
+       [](const platform::RealModeMemory& m) { m.read_word(make_far_ptr(0xF000, 0xFFFF)); }, false},
+      {"a header's block across it",
+       [](const platform::RealModeMemory& m) { m.contiguous(make_far_ptr(0xFFFF, 0x0000), 24); }, true},
+      {"a link that wraps in its segment, below it",
+       [](const platform::RealModeMemory& m) { m.read_far_ptr(make_far_ptr(0x0100, 0xFFFE)); }, false},
+  };
+  for (const auto& c : cases) {
+    for (const bool with_map : {false, true}) {
+      platform::ReadRecord record;
+      const platform::RealModeMemory memory(image.data(), with_map ? held : nullptr, with_map ? 1 : 0, &record);
+      c.read(memory);
+      EXPECT_EQ(memory.read_beyond_1mib(), c.beyond) << c.name << (with_map ? ", with a map" : "");
+    }
+  }
+  const platform::RealModeMemory unrecorded(image.data());
+  unrecorded.read_byte(make_far_ptr(0xFFFF, 0x0010));
+  EXPECT_FALSE(unrecorded.read_beyond_1mib());
 }
 
 }  // namespace
