@@ -479,8 +479,7 @@ void write_arena(const ReportContext<Memory>& report) {
 }
 
 template <typename Memory>
-uint16_t write_report(FILE* out, ReportFormat format, uint16_t number, const Memory& memory) {
-  const Arena arena = find_arena(memory);
+uint16_t write_report(FILE* out, ReportFormat format, uint16_t number, const Memory& memory, const Arena& arena) {
   Owners<Memory> owners(memory, arena);
   const ReportContext<Memory> report{out, format, memory, arena, &owners};
   const bool json = format == ReportFormat::JSON;
@@ -534,6 +533,12 @@ uint16_t write_report(FILE* out, ReportFormat format, uint16_t number, const Mem
   return total;
 }
 
+// The report with the arena found in the memory.
+template <typename Memory>
+uint16_t write_report(FILE* out, ReportFormat format, uint16_t number, const Memory& memory) {
+  return write_report(out, format, number, memory, find_arena(memory));
+}
+
 }  // namespace detail
 
 // Writes the report of the walk on vector `number` over `memory`, from the
@@ -562,10 +567,10 @@ namespace detail {
 // report written where nobody reads it, so that the heading can say it
 // before the walk is shown.
 template <typename Memory>
-bool report_reads_beyond_1mib(ReportFormat format, uint16_t number, const Memory& memory) {
+bool report_reads_beyond_1mib(ReportFormat format, uint16_t number, const Memory& memory, const Arena& arena) {
   FILE* nowhere = fopen("/dev/null", "w");
   if (nowhere != nullptr) {
-    write_report(nowhere, format, number, memory);
+    write_report(nowhere, format, number, memory, arena);
     fclose(nowhere);
   }
   return memory.read_beyond_1mib();
@@ -582,7 +587,8 @@ bool report_reads_beyond_1mib(ReportFormat format, uint16_t number, const Memory
 template <typename Memory>
 uint16_t write_image_report(FILE* out, ReportFormat format, uint16_t number, const Memory& memory,
                             const ImageLabel& image) {
-  const bool beyond = detail::report_reads_beyond_1mib(format, number, memory);
+  const Arena arena = find_arena(memory);  // once: the search reads the whole megabyte
+  const bool beyond = detail::report_reads_beyond_1mib(format, number, memory, arena);
   if (format == ReportFormat::JSON) {
     fputs("{\"image\": ", out);
     write_json_string(out, image.name);
@@ -613,7 +619,7 @@ uint16_t write_image_report(FILE* out, ReportFormat format, uint16_t number, con
             out);
     }
   }
-  return detail::write_report(out, format, number, memory);
+  return detail::write_report(out, format, number, memory, arena);
 }
 
 }  // namespace census_report

@@ -13,7 +13,8 @@
 // Finding it: DOS on the machine answers INT 21h function 52h with its List
 // of Lists (LoL).  A dump has no DOS to ask, so the LoL is found by the NUL
 // device's header ("NUL     " at +0Ah, attribute 8004h at +4), which DOS
-// keeps at LoL + 22h (DOS 2: + 17h, DOS 3.0: + 28h).  Every such header gives
+// keeps at LoL + 22h (DOS 2: + 17h, DOS 3.0: + 28h), in its data in
+// conventional memory (below A0000h).  Every such header gives
 // a candidate for each place whose first block (the word at LoL - 2) holds
 // 'M' or 'Z' and lies above the list, as DOS's data precede its arena.
 // Among them the one with the most evidence wins: first the NUL header's
@@ -22,7 +23,7 @@
 // same header wins only where that holds no block); then the arena walks to
 // its end undamaged.  Ties go to the lowest header, so a copy of the list
 // elsewhere moves the arena only where it shows more evidence.  The search
-// looks at one byte in five of the runs the dump holds (names_in_run).
+// goes over the runs the dump holds 16 bytes at a time (names_in_run).
 //
 // Walking it: 'M' goes on behind itself.  The word at LoL + 66h names the
 // root of upper memory (DOS 5 on; other DOSes keep other data there), which
@@ -222,14 +223,17 @@ constexpr uint32_t MOST_DEVICES = 256;
 constexpr uint32_t NUL_HEADER_IN_LIST[] = {0x22, 0x28, 0x17};
 constexpr uint32_t FIRST_BLOCK_IN_LIST = static_cast<uint32_t>(-2);
 constexpr uint32_t UPPER_BLOCK_IN_LIST = 0x66;
-constexpr uint32_t SCAN_END = 0x100000;
+constexpr uint32_t SCAN_END = 0xA0000;  // DOS keeps its data, the list among them, in conventional memory
 constexpr uint32_t MOST_NUL_HEADERS = 64;  // weighed, so that junk full of "NUL     " stays quick
 constexpr uint16_t SEARCH_STEP = 0x8000;
 
 // The device header at linear `header` looks like one: a character device
-// with a name of 20h-7Eh bytes, or a block device with 1 to 26 units.
+// with a name of 20h-7Eh bytes, or a block device with 1 to 26 units.  One
+// at 1 MiB and up is not weighed, so that the search reads nothing there
+// (a report says when its walk does).
 template <typename Memory>
 bool looks_like_device(const Memory& memory, uint32_t header) {
+  if (header + DEVICE_NAME + NAME_LENGTH > HIGH_MEMORY) return false;
   if (!(linear_word(memory, header + DEVICE_ATTRIBUTE) & CHARACTER_DEVICE)) {
     const uint8_t units = linear_byte(memory, header + DEVICE_NAME);
     return units >= 1 && units <= MOST_UNITS;
@@ -281,19 +285,42 @@ const uint8_t* held_bytes(const Memory&, uint32_t, uint16_t, long) {
   return nullptr;
 }
 
+// Whether two spaces start among the `count` bytes at `bytes` (the byte
+// behind them read too): 16 at a time, as vectors where the compiler has
+// them.
+inline bool two_spaces_in(const uint8_t* bytes, uint32_t count) {
+  typedef uint8_t Piece __attribute__((vector_size(16)));
+  constexpr uint32_t PIECE = sizeof(Piece);
+  const Piece space = Piece{} + ' ';
+  Piece pairs = Piece{};
+  uint32_t i = 0;
+  for (; i + PIECE <= count; i += PIECE) {
+    Piece here, next;
+    memcpy(&here, bytes + i, PIECE);
+    memcpy(&next, bytes + i + 1, PIECE);
+    pairs |= static_cast<Piece>((here == space) & (next == space));
+  }
+  uint64_t halves[2];
+  memcpy(halves, &pairs, PIECE);
+  bool found = (halves[0] | halves[1]) != 0;
+  for (; i < count; ++i) found |= bytes[i] == ' ' && bytes[i + 1] == ' ';
+  return found;
+}
+
 // Hands `found` each offset into the `length` bytes at `bytes` where the NUL
 // device's name stands, lowest first, until it returns true (then true).
-// The name ends in five spaces, so that one of every five bytes is enough
-// to look at: the name at s has its spaces at s + 3 .. s + 7, of which
-// exactly one is 3 more than a multiple of 5.
+// The name at s holds two spaces at s + 3: the bytes are taken in blocks of
+// 64, each looked into only when two spaces start in it, and then for the
+// names whose s + 3 lies in it, so that every name is looked for once.
 template <typename Found>
 bool names_in_run(const uint8_t* bytes, uint32_t length, Found found) {
-  constexpr uint32_t FIRST_SPACE = 3, SPACES = 5;
+  constexpr uint32_t BLOCK = 64, SPACES_AT = 3;
   if (length < NAME_LENGTH) return false;
-  for (uint32_t space = FIRST_SPACE; space < length; space += SPACES) {
-    if (bytes[space] != ' ') continue;
-    const uint32_t first = space >= NAME_LENGTH - 1 ? space - (NAME_LENGTH - 1) : 0;
-    for (uint32_t at = first; at + FIRST_SPACE <= space && at + NAME_LENGTH <= length; ++at) {
+  const uint32_t last_start = length - NAME_LENGTH;
+  for (uint32_t block = SPACES_AT; block <= last_start + SPACES_AT; block += BLOCK) {
+    const uint32_t block_end = block + BLOCK < last_start + SPACES_AT + 1 ? block + BLOCK : last_start + SPACES_AT + 1;
+    if (!two_spaces_in(bytes + block, block_end - block)) continue;
+    for (uint32_t at = block - SPACES_AT; at + SPACES_AT < block_end; ++at) {
       if (memcmp(bytes + at, NUL_DEVICE_NAME, NAME_LENGTH) == 0 && found(at)) return true;
     }
   }
@@ -314,7 +341,7 @@ void find_nul_names(const Memory& memory, uint32_t from, Found found) {
       if (names_in_run(bytes, length, [&](uint32_t at) { return found(piece + at); })) return;
       continue;
     }
-    for (uint32_t x = piece; x < piece_end; ++x) {
+    for (uint32_t x = piece; x < piece_end && x + name_length <= SCAN_END; ++x) {
       if (linear_byte(memory, x) != 'N') continue;
       uint32_t k = 1;
       while (k < name_length && linear_byte(memory, x + k) == static_cast<uint8_t>(NUL_DEVICE_NAME[k])) ++k;

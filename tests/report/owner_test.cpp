@@ -391,7 +391,7 @@ namespace {
 // The List of Lists is found at every place its NUL device's name may
 // stand, at every alignment, across the pieces the search reads.
 TEST(Owners, TheListOfListsIsFoundWhereverItLies) {
-  for (uint32_t list = 0x7FD0; list < 0x8000; ++list) {
+  for (uint32_t list = 0x7FB0; list < 0x8030; ++list) {
     ImageBuilder image;
     census_test::put_list_of_lists(image, list, 0x9000, 0xFFFF);
     census_test::put_blocks(image, {{0x9000, 'Z', 0x9001, 0x0100, "ALPHA"}});
