@@ -3,7 +3,8 @@
 ; exactly as CENSUS.COM does (the same routines, from vector.inc and
 ; chain.inc) and lists what census-report lists for the same memory, from
 ; its vector line on, with CRLF line ends: each handler the census counts
-; with the program that owns its header, how the walk ended (with what lies
+; with the owner of its header (a program, a CONFIG.SYS driver, DOS, free
+; memory...: census_report::OwnerKind), how the walk ended (with what lies
 ; beyond a near miss), a memory arena that is damaged (or none, when the
 ; first block DOS names is none, as census-report then finds none), and the
 ; total with the census's exit status.  Each routine names the C++ function

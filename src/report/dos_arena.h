@@ -14,33 +14,33 @@
 // of Lists (LoL).  A dump has no DOS to ask, so the LoL is found by the NUL
 // device's header ("NUL     " at +0Ah, attribute 8004h at +4), which DOS
 // keeps at LoL + 22h (DOS 2: + 17h, DOS 3.0: + 28h), in its data in
-// conventional memory (below A0000h).  Every such header gives
-// a candidate for each place whose first block (the word at LoL - 2) holds
-// 'M' or 'Z' and lies above the list, as DOS's data precede its arena.
-// Among them the one with the most evidence wins: first the NUL header's
-// link leads through headers that look like device headers to an offset of
-// FFFFh; then the list is at the usual place (+22h: another reading of the
-// same header wins only where that holds no block); then the arena walks to
-// its end undamaged.  Ties go to the lowest header, so a copy of the list
-// elsewhere moves the arena only where it shows more evidence.  The search
-// goes over the runs the dump holds 16 bytes at a time (names_in_run).
+// conventional memory (below A0000h).  Every such header gives a candidate
+// for each place whose first block (the word at LoL - 2) holds 'M' or 'Z'
+// and lies above the list, as DOS's data precede its arena.  Among them the
+// one with the most evidence wins: first the NUL header's link leads through
+// headers that look like device headers to an offset of FFFFh; then the
+// list is at the usual place (+22h: another reading of the same header wins
+// only where that holds no block); then the arena walks to its end
+// undamaged.  Ties go to the lowest header, so a copy of the list elsewhere
+// moves the arena only where it shows more evidence.  The search goes over
+// the runs the dump holds 16 bytes at a time (names_in_run).
 //
 // Walking it: 'M' goes on behind itself.  The word at LoL + 66h names the
 // root of upper memory (DOS 5 on; other DOSes keep other data there), which
 // is followed only when it is a sound block of DOS's own or the blocks from
-// it walk to their end undamaged.  A
-// 'Z' ends conventional memory, unless upper memory is followed: while the
-// upper-memory link is off DOS marks either the block before the root 'Z'
-// (FreeDOS, DOSBox: the walk goes on at the root when that lies at or above
-// the end of the 'Z'), or the root itself (MS-DOS: the walk goes on behind
-// it).  The next 'Z' ends the walk.  A block that is neither 'M' nor 'Z', or
-// whose size runs past paragraph FFFFh (for an 'M', leaves no room for the
-// block behind it), is damaged: the walk stops there and trusts only the
-// blocks before it.  Blocks only ever lie higher up, so the walk ends.
+// it walk to their end undamaged.  A 'Z' ends conventional memory, unless
+// upper memory is followed: while the upper-memory link is off DOS marks
+// either the block before the root 'Z' (FreeDOS, DOSBox: the walk goes on at
+// the root when that lies at or above the end of the 'Z'), or the root
+// itself (MS-DOS: the walk goes on behind it).  The next 'Z' ends the walk.
+// A block that is neither 'M' nor 'Z', or whose size runs past paragraph
+// FFFFh (for an 'M', leaves no room for the block behind it), is damaged:
+// the walk stops there and trusts only the blocks before it.  Blocks only
+// ever lie higher up, so the walk ends.
 //
 // Owners: see OwnerKind.  A DOS block named `SD` or `SC`, or not named, may
-// hold sub-blocks (DOS 4 on: the drivers and tables CONFIG.SYS loads) from P + 1
-// on: a paragraph of header each, its type at +0, its data's first paragraph
+// hold sub-blocks (DOS 4 on: the drivers and tables CONFIG.SYS loads) from
+// P + 1 on: a paragraph of header each, its type at +0, its data's first paragraph
 // at +1 (the sub-block + 1, or on DR-DOS the sub-block itself), their size
 // at +3 and the name at +8.  They run up to the parent's end or to a
 // paragraph whose type is none of a sub-block's; each must end inside the
@@ -61,7 +61,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <utility>
 #include <vector>
 
 #include "census/far_ptr.h"
