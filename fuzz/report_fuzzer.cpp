@@ -21,6 +21,7 @@
 #include "fuzz/tiled_space.h"
 #include "platform/host/real_mode_memory.h"
 #include "report/chain_report.h"
+#include "tests/support/report_json.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     abort();
   }
   const std::string json = report_of(census_report::ReportFormat::JSON, number, memory, total);
+  census_test::keep_for_schema_check(json);  // only where the replay of the corpus asks for it
   if (total != walked || json.find('\n') != json.size() - 1 || json.compare(json.size() - 2, 2, "}\n") != 0) abort();
   return 0;
 }

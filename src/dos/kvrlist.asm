@@ -171,7 +171,7 @@ from_environment:
         pop ds
         ; and on into vector_chosen
 
-; mirrors census_report::write_chain_report (detail::write_report), its
+; mirrors census_report::report_chain with TextView, its
 ; arena found by INT 21h function 52h instead of find_arena
 ;   in:  BX = the service vector number, DS = ES = SS = the PSP's segment
 ;   never returns
@@ -225,7 +225,7 @@ vector_chosen:
         call put_near_miss
         jc .arena
         call put_beyond
-.arena:                                 ; census_report::detail::write_arena
+.arena:                                 ; census_report::TextView::summary
         mov cl, 0
         call arena_walk
         mov si, text_not_a_block
@@ -427,20 +427,30 @@ linear_address:
         adc dx, 0
         ret
 
-; mirrors census_report::detail::write_beyond: the handlers the link of the
-; near-miss header leads to, walked as the census walks, and how that ends
+; mirrors census_report::detail::report_beyond with TextView: the handlers
+; the link of the near-miss header leads to, walked as the census walks
+; (`none` when the header it leads to lacks the signature), and how that ends
 ;   in:  ES:BX = the near-miss header, DS = SS = CS
 ;   clobbers AX, BX, CX, DX, SI, DI, BP, ES
 put_beyond:
-        mov si, text_beyond
-        call put_text
         push es
         pop ds
         call chain_link                 ; DS:BX = the header's link
         mov [cs:walk_start], bx
         mov [cs:walk_start+2], ds
+        push ds
+        pop es
         push cs
         pop ds
+        mov si, text_beyond
+        call put_text
+        mov di, SIGNATURE_OFFSET        ; no handler beyond: the heading says
+        call signature_at               ; none, as TextView's
+        mov si, text_crlf
+        je .heading_ended
+        mov si, text_none
+.heading_ended:
+        call put_text
         push cs
         pop es
         mov byte [line_beyond], 1
@@ -449,7 +459,7 @@ put_beyond:
         call put_text
         jmp put_end
 
-; mirrors census_report::detail::write_end with write_signature_end, up to
+; mirrors census_report::detail::completed_end with TextView::end, up to
 ; the near miss
 ;   in:  end_kind, end_at, end_index; DS = CS
 ;   out: the end line ("end: ..."), CRLF
@@ -482,7 +492,7 @@ put_end:
         mov al, '"'
         call put_char
         xor di, di
-.byte_text:                             ; census_report::detail::printable
+.byte_text:                             ; printable, in text_view.cpp
         mov al, [es:bx+di+SIGNATURE_OFFSET]
         cmp al, 20h
         jb .unprintable
@@ -514,7 +524,7 @@ put_end:
         mov si, text_a_loop
         jmp put_text
 
-; mirrors census_report::detail::near_miss_at with write_near_miss
+; mirrors census_report::detail::near_miss_at with TextView::near_miss
 ;   in:  ES:BX = the header that ends the walk (it lacks the signature), DS = CS
 ;   out: CF clear with the near-miss line written when at most three of its
 ;        signature bytes differ, or the signature stands one byte early or
@@ -1305,7 +1315,8 @@ text_gap:               db "  ", 0
 text_end:               db "end: ", 0
 text_beyond_prefix:     db "beyond ", 0
 text_null_link:         db "a null link, 0000:0000, ends the chain", 13, 10, 0
-text_no_signature:      db " does not carry the signature: ", 0
+text_no_signature:      db " does not carry the signature:", 13, 10
+                        db "     ", 0      ; the ten bytes on a line of their own
 text_is_not:            db '" is not "', 0
 text_quote_end:         db '"'
 text_crlf:              db 13, 10, 0
@@ -1319,7 +1330,8 @@ text_is:                db " is ", 0
 text_not:               db ", not ", 0
 text_early:             db "the signature stands at byte 13, one byte early", 13, 10, 0
 text_late:              db "the signature stands at byte 15, one byte late", 13, 10, 0
-text_beyond:            db "beyond it, not counted:", 13, 10, 0
+text_beyond:            db "beyond it, not counted:", 0
+text_none:              db " none", 13, 10, 0
 text_arena_damaged:     db "arena: damaged at ", 0
 text_no_arena:          db "arena: none found", 13, 10, 0
 text_not_a_block:       db "h (not an M or Z block)", 13, 10, 0

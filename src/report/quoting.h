@@ -9,21 +9,33 @@
 
 namespace census_report {
 
-// One line whatever the bytes: \n, \t, \r and \\ for themselves, every other
-// control byte and every byte from 80h up as \xNN.
+// How a byte is echoed to stay on one line: \n, \t, \r and \\ for
+// themselves, every other control byte and every byte from 80h up as \xNN;
+// nullptr for a byte echoed as it is.
+struct EchoEscape {
+  char text[5];
+};
+inline const char* echo_escape(unsigned char byte, EchoEscape& escape) {
+  switch (byte) {
+    case '\n': return "\\n";
+    case '\t': return "\\t";
+    case '\r': return "\\r";
+    case '\\': return "\\\\";
+    default:
+      if (byte >= 0x20 && byte < 0x7F) return nullptr;
+      snprintf(escape.text, sizeof escape.text, "\\x%02X", byte);
+      return escape.text;
+  }
+}
+
+// One line whatever the bytes, each echoed as echo_escape says.
 inline void write_echoed(FILE* out, const char* text) {
   for (const unsigned char* at = reinterpret_cast<const unsigned char*>(text); *at != 0; ++at) {
-    switch (*at) {
-      case '\n': fputs("\\n", out); break;
-      case '\t': fputs("\\t", out); break;
-      case '\r': fputs("\\r", out); break;
-      case '\\': fputs("\\\\", out); break;
-      default:
-        if (*at < 0x20 || *at >= 0x7F) {
-          fprintf(out, "\\x%02X", *at);
-        } else {
-          fputc(*at, out);
-        }
+    EchoEscape escape;
+    if (const char* escaped = echo_escape(*at, escape)) {
+      fputs(escaped, out);
+    } else {
+      fputc(*at, out);
     }
   }
 }

@@ -1,9 +1,11 @@
 // census-report: the census's walk over memory images, handler by handler.
 //
-//   census-report [-h|--help] [--version] [--vector HEX] [--json] [IMAGE...]
+//   census-report [-h|--help] [--version] [--vector HEX] [--json|--html] [IMAGE...]
 //
 // Each IMAGE is reported in turn, read by the host census's own rules
 // (`-` is standard input); without one, the file named by KVR_MEMORY_IMAGE.
+// One view prints every report: text, JSON (--json, an object per line) or
+// one HTML page for them all (--html, ended after the last image).
 // The vector is --vector's text read as the census reads "KVR DS" (a text
 // that holds no number is a usage error), else "KVR DS" from the
 // environment, else 66h.  Exit status: 0 when every report is printed, 2 for
@@ -22,8 +24,11 @@
 #include "census/text.h"
 #include "platform/host/memory_image.h"
 #include "platform/host/platform.h"
-#include "report/chain_report.h"
+#include "report/html_view.h"
+#include "report/json_view.h"
 #include "report/quoting.h"
+#include "report/report_walk.h"
+#include "report/text_view.h"
 
 #ifndef CENSUS_VERSION
 #error "CENSUS_VERSION comes from the build"
@@ -33,7 +38,7 @@ namespace {
 
 using census_report::write_echoed;
 
-constexpr char USAGE[] = "usage: census-report [--vector HEX] [--json] [IMAGE...]";
+constexpr char USAGE[] = "usage: census-report [--vector HEX] [--json|--html] [IMAGE...]";
 constexpr int PRINTED = 0;
 constexpr int NOT_READ_OR_NOT_WRITTEN = 1;
 constexpr int USAGE_ERROR = 2;
@@ -41,6 +46,7 @@ constexpr int USAGE_ERROR = 2;
 struct Options {
   const char* vector_text = nullptr;
   bool json = false;
+  bool html = false;
   std::vector<const char*> images;
 };
 
@@ -70,6 +76,7 @@ int print_help() {
          "  --vector HEX  the service vector, read as the census reads \"KVR DS\"\n"
          "                (default: \"KVR DS\" from the environment, else 66)\n"
          "  --json        one JSON object per image, one per line\n"
+         "  --html        one HTML page for all the images, with the chain drawn\n"
          "  IMAGE...      the memory images, - for standard input\n"
          "                (default: $%s)\n"
          "  -h, --help, --version\n\n"
@@ -92,6 +99,8 @@ int parse_options(int argc, char** argv, Options& options) {
         operands_only = true;
       } else if (strcmp(argument, "--json") == 0) {
         options.json = true;
+      } else if (strcmp(argument, "--html") == 0) {
+        options.html = true;
       } else if (strcmp(argument, "--vector") == 0) {
         if (i + 1 == argc) return usage_error("--vector needs a hexadecimal number");
         options.vector_text = argv[++i];
@@ -109,6 +118,7 @@ int parse_options(int argc, char** argv, Options& options) {
       options.images.push_back(argument);
     }
   }
+  if (options.json && options.html) return usage_error("--json and --html exclude each other");
   return -1;
 }
 
@@ -144,11 +154,14 @@ int main(int argc, char** argv) {
     options.images.push_back(path);
   }
 
-  const census_report::ReportFormat format =
-      options.json ? census_report::ReportFormat::JSON : census_report::ReportFormat::TEXT;
+  census_report::TextView text(stdout);
+  census_report::JsonView json(stdout);
+  census_report::HtmlView html(stdout);
+  census_report::ReportView& view = options.json   ? static_cast<census_report::ReportView&>(json)
+                                    : options.html ? static_cast<census_report::ReportView&>(html)
+                                                   : text;
   static platform::MemoryImage image;
   int status = PRINTED;
-  bool reported = false;
   bool standard_input_read = false;
   for (const char* path : options.images) {
     // Standard input delivers its image once; a second `-` (or /dev/stdin,
@@ -167,11 +180,11 @@ int main(int argc, char** argv) {
       status = NOT_READ_OR_NOT_WRITTEN;
       continue;
     }
-    if (reported && format == census_report::ReportFormat::TEXT) putchar('\n');
-    census_report::write_image_report(stdout, format, number, image.memory(),
-                                      census_report::ImageLabel{path, load.format, image.cpu(), image.wraps_at_1mib()});
-    reported = true;
+    census_report::report_image(view, census_report::ImageLabel{path, load.format, image.cpu(), image.wraps_at_1mib()},
+                                number, image.memory());
     if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   }
+  html.finish();
+  if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   return status;
 }

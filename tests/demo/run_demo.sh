@@ -39,5 +39,10 @@ From its vector line on, census-report's listing is KVRLIST's, line for line.
 LINES
 units=$(sed -n 's/^  | \{7\}[0-9]  [0-9A-F:]\{9\}  [0-9A-F]\{6\}  *\([0-9]*\) .*/\1/p' <<<"$output" | paste -sd' ')
 [ "$units" = "200 100 200 100" ] || { echo "FAIL: the listings show units '$units', not 200 then 100 in each"; failed=1; }
+page=$work/build-demo/KVRMEM.html
+grep -qF "census-report --html wrote $page (open it in a browser)." <<<"$output" ||
+  { echo "FAIL: the demo does not say where its page is"; failed=1; }
+{ head -c 15 "$page" | grep -qx '<!DOCTYPE html>' && grep -q 'data-address=' "$page"; } 2>/dev/null ||
+  { echo "FAIL: $page is no page of the chain"; failed=1; }
 [ "$failed" -eq 0 ] && echo "demo: the main job alone, and its story"
 exit "$failed"

@@ -13,6 +13,7 @@
 
 #include "tests/census/walk_cases.h"
 #include "tests/emu8086/kvrlist_com_cases.h"
+#include "tests/support/handler_line.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST(KvrlistComArenas, NamesTheOwnersTheArenaGives) {
       std::istringstream fields(line);
       std::string position, address, linear, units, total, owner;
       if (line.rfind("arena:", 0) == 0) arena_line = line;
-      if (fields >> position >> address >> linear >> units >> total >> owner && isdigit(position[0])) {
+      if (census_test::is_handler_line(line) && fields >> position >> address >> linear >> units >> total >> owner) {
         owners.push_back(owner);
       }
     }
@@ -204,7 +205,8 @@ TEST(KvrlistComArenas, TheArenaDosBoxLeaves) {
             "      2  022C:0460  002720      7     57  DELTA\n"
             "      3  01DA:0460  002200    100    157  BETA\n"
             "      4  0191:0460  001D70      5    162  ALPHA\n"
-            "end: F000:1060 does not carry the signature: 00 00 00 00 00 00 00 00 00 00 \"..........\" is not \"KVR DRIVER\"\n"
+            "end: F000:1060 does not carry the signature:\n"
+            "     00 00 00 00 00 00 00 00 00 00 \"..........\" is not \"KVR DRIVER\"\n"
             "total 162, exit status 162\n");
 }
 
@@ -244,7 +246,9 @@ TEST(KvrlistComArenas, HeadersAtTheEdgesOfABlock) {
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
     std::string position, address, linear, units_text, total, owner;
-    if (!(fields >> position >> address >> linear >> units_text >> total >> owner) || !isdigit(position[0])) continue;
+    if (!census_test::is_handler_line(line) || !(fields >> position >> address >> linear >> units_text >> total >> owner)) {
+      continue;
+    }
     ASSERT_LT(i, std::size(cases)) << comparison.listing;
     EXPECT_EQ(owner, cases[i].owner) << line;
     ++i;

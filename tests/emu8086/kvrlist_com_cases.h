@@ -13,6 +13,7 @@
 
 #include "tests/emu8086/dos_arena.h"
 #include "tests/emu8086/listing_comparison.h"
+#include "tests/support/handler_line.h"
 #include "tools/image/image_builder.h"
 
 namespace emu8086 {
@@ -48,7 +49,10 @@ inline std::string owner_mismatch(const std::string& listing, const DosArena& ar
     std::istringstream fields(line);
     unsigned long position = 0;
     std::string address, linear, units, total;
-    if (!(fields >> position >> address >> linear >> units >> total) || line.size() <= OWNER_COLUMN) continue;
+    if (!census_test::is_handler_line(line) || !(fields >> position >> address >> linear >> units >> total) ||
+        line.size() <= OWNER_COLUMN) {
+      continue;
+    }
     const std::string owner = line.substr(OWNER_COLUMN);
     const std::string wanted = arena.owner_at(static_cast<uint32_t>(std::stoul(linear, nullptr, 16)));
     if (owner != wanted) return "\"" + line + "\" should name the owner " + wanted;

@@ -15,6 +15,7 @@
 #include "report/chain_report.h"
 #include "tests/census/walk_cases.h"
 #include "tests/emu8086/kvrlist_com_cases.h"
+#include "tests/support/handler_line.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ std::vector<std::string> owner_column(const std::string& listing) {
   while (at < listing.size()) {
     const size_t end = listing.find('\n', at);
     const std::string line = listing.substr(at, end - at);
-    if (line.rfind("    ", 0) == 0) owners.push_back(line.substr(emu8086::OWNER_COLUMN));
+    if (census_test::is_handler_line(line)) owners.push_back(line.substr(emu8086::OWNER_COLUMN));
     at = end + 1;
   }
   return owners;

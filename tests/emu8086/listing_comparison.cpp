@@ -10,6 +10,7 @@
 #include "census/text.h"
 #include "report/chain_report.h"
 #include "tests/emu8086/comparison.h"
+#include "tests/support/screen_lines.h"
 #include "tools/image/image_builder.h"
 
 namespace emu8086 {
@@ -96,6 +97,9 @@ ListingComparison compare_run_with_report(RunResult run, uint16_t number) {
     out.failure = "KVRLIST.COM writes to standard error: \"" + out.run.standard_error + "\"";
   } else if (out.listing != out.expected) {
     out.failure = first_difference(out.listing, out.expected);
+  } else if (census_test::longest_line(out.listing) > census_test::SCREEN_COLUMNS) {
+    out.failure = "a line of the listing is " + std::to_string(census_test::longest_line(out.listing)) +
+                  " columns long, more than an 80-column screen shows unwrapped";
   }
   if (out.failure.empty()) return out;
   std::vector<uint8_t> as_left = out.run.memory_at_start;

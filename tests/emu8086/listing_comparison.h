@@ -6,7 +6,7 @@
 // program found it at its first instruction, read as the host reads an
 // image.  The two agree when the program exited with 0, wrote nothing on
 // standard error, and its listing, each CRLF taken as LF, is the report's
-// text byte for byte.
+// text byte for byte, no line longer than 79 columns.
 //
 // As with CENSUS.COM, a chain or an arena may run through the program's own
 // segment, which it changes as it runs; where the texts differ and the

@@ -29,7 +29,7 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 expected=(usr/share/doc/census/copyright usr/share/doc/census/changelog.gz usr/share/doc/census/README.md.gz
-          usr/share/bash-completion/completions/census-report)
+          usr/share/bash-completion/completions/census-report usr/share/census/census-report.schema.json)
 [ "${#dos_programs[@]}" -eq 0 ] || expected+=(usr/share/doc/census/CENSUS.TXT.gz)
 for dos_program in "${dos_programs[@]}"; do expected+=("usr/share/census/$(basename "$dos_program")"); done
 for program in "${programs[@]}"; do
@@ -48,7 +48,7 @@ for dos_program in "${dos_programs[@]}"; do
   grep -qw "$name" <<<"$description" || fail "the package's description does not name $name"
 done
 shipped=$(find "$root/usr/share/census" -type f -printf '%f\n' 2>/dev/null | sort | paste -sd' ')
-wanted=$(for p in "${dos_programs[@]}"; do basename "$p"; done | sort | paste -sd' ')
+wanted=$({ for p in "${dos_programs[@]}"; do basename "$p"; done; echo census-report.schema.json; } | sort | paste -sd' ')
 [ "$shipped" = "$wanted" ] || fail "usr/share/census holds '$shipped', not '$wanted'"
 version=$(dpkg-deb -f "$deb" Version)
 while IFS='|' read -r doc first_line; do

@@ -23,7 +23,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 expected=(share/bash-completion/completions/census-report share/doc/census/copyright
-          share/doc/census/changelog.gz share/doc/census/README.md.gz)
+          share/doc/census/changelog.gz share/doc/census/README.md.gz share/census/census-report.schema.json)
 [ "${#dos_programs[@]}" -eq 0 ] || expected+=(share/doc/census/CENSUS.TXT.gz)
 for dos_program in "${dos_programs[@]}"; do expected+=("share/census/$(basename "$dos_program")"); done
 for program in "$@"; do

@@ -3,7 +3,7 @@
 # renders with man -l and groff's man macros without one warning and
 # carries this build's version; written for a scratch prefix, its FILES
 # section names every DOS program the install puts in share/census under
-# that prefix, and no other there.
+# that prefix and the report's JSON Schema beside them, and no other there.
 #
 #   man_page.sh INSTALL_SCRIPT SCRATCH_PARENT NAME VERSION DOS_PROGRAMS
 # INSTALL_SCRIPT: the build's install_man_pages.cmake; NAME: the page's
@@ -43,7 +43,8 @@ prefix="$work/opt/census"
 moved=$(written_page "$prefix" "")
 named=$(zcat "$moved" | awk '/^\.SH/ { in_files = ($2 == "FILES") } in_files && /^\.I / { print $2 }' |
         grep -F "$prefix/share/census/" | sort -u | paste -sd' ' || true)
-wanted=$(for p in "${dos_programs[@]}"; do echo "$prefix/share/census/$(basename "$p")"; done | sort | paste -sd' ')
+wanted=$({ for p in "${dos_programs[@]}"; do echo "$prefix/share/census/$(basename "$p")"; done
+          echo "$prefix/share/census/census-report.schema.json"; } | sort | paste -sd' ')
 [ "$named" = "$wanted" ] || { echo "FAIL: $name.1's FILES under the prefix $prefix names '$named', not '$wanted'"; failed=1; }
 
 [ "$failed" -eq 0 ] && echo "$name.1: renders without warnings; FILES names ${#dos_programs[@]} DOS programs"

@@ -16,6 +16,7 @@
 #
 #   check_dos_views.sh CENSUS CENSUS_REPORT V86_PAGING_IMAGE A20_ON_IMAGE A20_OFF_IMAGE
 set -euo pipefail
+source "$(dirname "$0")/../support/keep_report_json.sh"
 census=$1 report=$2 v86=$3 a20_on=$4 a20_off=$5
 
 qemu=$(command -v qemu-system-i386) || { echo "qemu-system-i386 is not installed: skipped"; exit 77; }
@@ -55,6 +56,7 @@ expect() {
   [ "$got" -eq "$status" ] || fail "census over $1: status $got, not $status: $(cat "$work/err")"
   local json
   json=$("$report" --json "$dump")
+  keep_report_json "$json"
   grep -qF -- "$words" <<<"$json" || fail "census-report over $1 does not say $words: $json"
   echo "$1: census $status, $words"
 }

@@ -6,6 +6,7 @@
 #
 #   check_pmemsave_dump.sh CENSUS CENSUS_REPORT
 set -euo pipefail
+source "$(dirname "$0")/../support/keep_report_json.sh"
 census=$1 report=$2
 
 qemu=$(command -v qemu-system-i386) || { echo "qemu-system-i386 is not installed: skipped"; exit 77; }
@@ -49,6 +50,7 @@ grep -q "^total [0-9]*, exit status $host_status\$" <<<"$text" ||
 # The dump is the BIOS's machine, not blank memory: the timer's vector (8)
 # points into the BIOS, which the report shows as the chain's end.
 timer=$("$report" --json --vector 8 "$dump")
+keep_report_json "$timer"
 echo "$timer"
 grep -q '"entry": "0000:0020", "handlers": \[\], "end": {"reason": "signature", "address": "F000:' <<<"$timer" ||
   { echo "vector 8 does not lead into the BIOS" >&2; exit 1; }

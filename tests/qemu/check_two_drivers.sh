@@ -12,6 +12,7 @@
 #
 #   check_two_drivers.sh CENSUS CENSUS_REPORT BOOT_SECTOR_IMAGE
 set -euo pipefail
+source "$(dirname "$0")/../support/keep_report_json.sh"
 census=$1 report=$2 boot=$3
 
 qemu=$(command -v qemu-system-i386) || { echo "qemu-system-i386 is not installed: skipped"; exit 77; }
@@ -69,7 +70,12 @@ fi
 
 # The listing from the vector line on (the first line names the image).
 listing() { "$report" "$@" | grep -v '^image: '; }
-handlers() { "$report" --json "$@" | grep -o '"handlers": \[[^]]*\]'; }
+handlers() {
+  local json
+  json=$("$report" --json "$@")
+  keep_report_json "$json"
+  grep -o '"handlers": \[[^]]*\]' <<<"$json"
+}
 
 expected_text=$(listing "$work/vga.pmem")
 expected_handlers=$(handlers "$work/vga.pmem")

@@ -12,6 +12,7 @@
 #include "census/driver_chain.h"
 #include "tests/support/elf_core.h"
 #include "tests/support/json_check.h"
+#include "tests/support/report_json.h"
 #include "tests/support/process.h"
 #include "tools/image/image_builder.h"
 
@@ -27,7 +28,7 @@ using census_test::Outcome;
 const FarPtr A = make_far_ptr(0x1A2B, 0x0100);
 const FarPtr B = make_far_ptr(0x4D3C, 0x0200);
 const FarPtr NOWHERE = make_far_ptr(0x0C00, 0x0040);
-const char USAGE[] = "usage: census-report [--vector HEX] [--json] [IMAGE...]";
+const char USAGE[] = "usage: census-report [--vector HEX] [--json|--html] [IMAGE...]";
 
 class CensusReport : public census_test::ScratchFolder {
  protected:
@@ -86,6 +87,7 @@ TEST_F(CensusReport, BadInputsGiveOneLineAndTheirStatus) {
       {{image, "--vector"}, {}, 2, "--vector needs a hexadecimal number"},
       {{"--frobnicate", image}, {}, 2, "unknown option --frobnicate"},
       {{"-j", image}, {}, 2, "unknown option -j"},
+      {{"--json", "--html", image}, {}, 2, "--json and --html exclude each other"},
       // Texts from the command line are echoed on one line.
       {{"--frob\nnicate", image}, {}, 2, "unknown option --frob\\nnicate ("},
       {{"--vector", "\x81z\t", image}, {}, 2, "\"\\x81z\\t\" holds no hexadecimal number"},
@@ -158,7 +160,8 @@ TEST_F(CensusReport, ReportsEachImageInTurn) {
       "      #  handler    linear  units  total  owner\n"
       "      0  1A2B:0100  01A3B0    200    200  -\n"
       "      1  4D3C:0200  04D5C0    100    300  -\n"
-      "end: 0C00:0040 does not carry the signature: 00 00 00 00 00 00 00 00 00 00 \"..........\" is not \"KVR DRIVER\"\n"
+      "end: 0C00:0040 does not carry the signature:\n"
+      "     00 00 00 00 00 00 00 00 00 00 \"..........\" is not \"KVR DRIVER\"\n"
       "arena: none found\n"
       "total 300, exit status 44\n";
   const std::string second_text =
@@ -188,13 +191,35 @@ TEST_F(CensusReport, ReportsEachImageInTurn) {
   EXPECT_EQ(json.out.rfind(first_json, 0), 0u) << json.out;
   EXPECT_EQ(json.out.find(second_json), newline + 1) << json.out;
   EXPECT_EQ(json.out.find('\n', newline + 1), json.out.size() - 1) << json.out;
-  EXPECT_TRUE(JsonCheck::valid(json.out.substr(0, newline))) << json.out;
-  EXPECT_TRUE(JsonCheck::valid(json.out.substr(newline + 1))) << json.out;
+  EXPECT_TRUE(census_test::valid_report_json(json.out.substr(0, newline))) << json.out;
+  EXPECT_TRUE(census_test::valid_report_json(json.out.substr(newline + 1))) << json.out;
   EXPECT_EQ(json.err, "census-report: memory image " + missing + ": No such file or directory\n");
 
   const Outcome none_read = report({missing, missing});
   EXPECT_EQ(none_read.status, 1);
   EXPECT_EQ(none_read.out, "");
+}
+
+// --html: one page for all the images named, a section for each read, the
+// names of those that cannot be read on standard error.
+TEST_F(CensusReport, HtmlIsOnePageForAllTheImages) {
+  const std::string image = typical_image();
+  const std::string missing = dir_ + "/missing.img";
+  const Outcome page = report({"--html", image, missing, image});
+  EXPECT_EQ(page.status, 1);
+  EXPECT_EQ(page.err, "census-report: memory image " + missing + ": No such file or directory\n");
+  EXPECT_EQ(page.out.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n", 0), 0u) << page.out.substr(0, 200);
+  ASSERT_GE(page.out.size(), 8u);
+  EXPECT_EQ(page.out.substr(page.out.size() - 8), "</html>\n");
+  size_t sections = 0;
+  for (size_t at = page.out.find("<section"); at != std::string::npos; at = page.out.find("<section", at + 1)) ++sections;
+  EXPECT_EQ(sections, 2u);
+  EXPECT_NE(page.out.find("data-address=\"4D3C:0200\""), std::string::npos);
+  EXPECT_NE(page.out.find("exit status 44"), std::string::npos);
+
+  const Outcome none = report({"--html", missing});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
 }
 
 // An image's name as given, whatever its bytes: one line in the text, a
@@ -210,7 +235,12 @@ TEST_F(CensusReport, ImageNamesStayOneLineAndValidJson) {
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.out.rfind("{\"image\": \"" + dir_ + "/q\\\"b\\\\s\\ne\\u00FF\xC3\xA9\x7F\\u0001.img\", \"format\": \"raw\", ", 0), 0u)
       << json.out;
-  EXPECT_TRUE(JsonCheck::valid(json.out)) << json.out;
+  EXPECT_TRUE(census_test::valid_report_json(json.out)) << json.out;
+  // In the page, echoed as in the text, its markup characters as references.
+  const Outcome page = report({"--html", path});
+  EXPECT_EQ(page.status, 0) << page.err;
+  EXPECT_NE(page.out.find("<h2>" + dir_ + "/q&quot;b\\\\s\\ne\\xFF\\xC3\\xA9\\x7F\\x01.img (raw)"), std::string::npos)
+      << page.out.substr(0, 3000);
 }
 
 // The check the JSON above passes is no formality.
@@ -234,6 +264,7 @@ TEST_F(CensusReport, AnImageOfMinusIsStandardInput) {
       "/bin/bash", {"-c", "cat '" + image + "' | '" + CENSUS_REPORT_EXECUTABLE + "' --json --vector 67 -"}, {});
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.out.rfind(R"({"image": "-", "format": "raw", "cpu": null, "beyond_1mib": null, "vector": 103, )", 0), 0u) << piped.out;
+  EXPECT_TRUE(census_test::valid_report_json(piped.out)) << piped.out;
 
   // Standard input holds one image: a second `-` is refused, not read as
   // whatever the first left of it.
@@ -320,6 +351,7 @@ TEST_F(CensusReport, TheVectorComesFromTheOptionThenTheEnvironmentThenTheDefault
     EXPECT_EQ(outcome.status, 0) << where << ": " << outcome.err;
     EXPECT_NE(outcome.out.find("\"format\": \"raw\", \"cpu\": null, \"beyond_1mib\": " + c.vector), std::string::npos)
         << where << ": " << outcome.out;
+    EXPECT_TRUE(census_test::valid_report_json(outcome.out)) << where << ": " << outcome.out;
   }
 }
 
@@ -389,7 +421,7 @@ TEST_F(CensusReport, AgreesWithTheCensusOnManyImages) {
     const Outcome json = report({"--json", "--vector", hex, image});
     const Outcome text = report({image}, {std::string("KVR DS=") + hex});
     ASSERT_EQ(json.status, 0) << where << ": " << json.err;
-    EXPECT_TRUE(JsonCheck::valid(json.out)) << where << ": " << json.out;
+    EXPECT_TRUE(census_test::valid_report_json(json.out)) << where << ": " << json.out;
     const JsonSummary summary = summary_of(json.out);
     ASSERT_TRUE(summary.parsed) << where << ": " << json.out;
 

@@ -9,13 +9,17 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "census/driver_chain.h"
+#include "report/json_writer.h"
 #include "tests/support/json_check.h"
+#include "tests/support/report_json.h"
+#include "tests/support/screen_lines.h"
 #include "tools/image/byte_reads.h"
 #include "tools/image/image_builder.h"
 
@@ -78,7 +82,8 @@ TEST(ChainReport, TextListsEachCountedHandlerThenTheEnd) {
             "      #  handler    linear  units  total  owner\n"
             "      0  1A2B:0100  01A3B0    200    200  -\n"
             "      1  4D3C:0200  04D5C0    100    300  -\n"
-            "end: 0C00:0040 does not carry the signature: 4B 56 52 20 64 72 69 76 65 72 \"KVR driver\" "
+            "end: 0C00:0040 does not carry the signature:\n"
+            "     4B 56 52 20 64 72 69 76 65 72 \"KVR driver\" "
             "is not \"KVR DRIVER\"\n"
             "arena: none found\n"
             "total 300, exit status 44\n");
@@ -153,8 +158,41 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
     ImageBuilder image(0x110000);
     c.build(image);
     EXPECT_EQ(report_of(image, ReportFormat::JSON, c.number), c.json + "\n") << c.name;
-    EXPECT_TRUE(census_test::JsonCheck::valid(c.json)) << c.name;
+    EXPECT_TRUE(census_test::valid_report_json(c.json)) << c.name;
   }
+}
+
+// The writer places the punctuation: commas between members and between
+// elements, at every depth, colons after names, quotes and escapes.
+TEST(JsonWriter, PlacesThePunctuationItself) {
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* out = open_memstream(&text, &length);
+  census_report::JsonWriter json(out);
+  json.begin_object();
+  json.member("a");
+  json.begin_array();
+  json.number(1);
+  json.begin_object();
+  json.end_object();
+  json.begin_array();
+  json.end_array();
+  json.string("x\"y\n");
+  json.end_array();
+  json.member("b\\");
+  json.null();
+  json.member("c");
+  json.signed_number(-1);
+  json.member("d");
+  json.begin_object();
+  json.member("e");
+  json.boolean(false);
+  json.end_object();
+  json.end_object();
+  fclose(out);
+  const std::string written(text, length);
+  free(text);
+  EXPECT_EQ(written, R"({"a": [1, {}, [], "x\"y\n"], "b\\": null, "c": -1, "d": {"e": false}})");
 }
 
 // A chain of 100,000 handlers, more than an image can hold: handler i at
@@ -206,9 +244,10 @@ TEST(ChainReport, ListsAHundredThousandHandlersInConstantMemory) {
     const char* name;
     FarPtr last_link;
     const char* end;
+    size_t end_lines;  // the end line, and the header's bytes on a line of their own
   } cases[] = {
-      {"ends", make_far_ptr(0xFFFF, 0x0000), "end: FFFF:0000 does not carry the signature"},
-      {"loops", SyntheticChain::handler(50000), "end: the last handler links back to handler 50000 at 10C3:5000"},
+      {"ends", make_far_ptr(0xFFFF, 0x0000), "end: FFFF:0000 does not carry the signature", 2},
+      {"loops", SyntheticChain::handler(50000), "end: the last handler links back to handler 50000 at 10C3:5000", 1},
   };
   for (const auto& c : cases) {
     FILE* out = tmpfile();
@@ -235,9 +274,20 @@ TEST(ChainReport, ListsAHundredThousandHandlersInConstantMemory) {
       ++lines;
     }
     fclose(out);
-    EXPECT_EQ(lines, 2 + SyntheticChain::HANDLERS + 3) << c.name;
+    EXPECT_EQ(lines, 2 + SyntheticChain::HANDLERS + c.end_lines + 2) << c.name;
     EXPECT_EQ(std::string(end_line).rfind(c.end, 0), 0u) << c.name << ": " << end_line;
     EXPECT_STREQ(previous, "total 34464, exit status 160\n") << c.name;
+
+    // The JSON object streams as the text does.
+    FILE* json = tmpfile();
+    ASSERT_NE(json, nullptr);
+    fputc('x', json);
+    fflush(json);
+    rewind(json);
+    const size_t json_allocations_before = allocations;
+    EXPECT_EQ(write_chain_report(json, ReportFormat::JSON, 0x66, SyntheticChain(c.last_link)), total) << c.name;
+    EXPECT_EQ(allocations, json_allocations_before) << c.name;
+    fclose(json);
   }
 }
 
@@ -246,6 +296,8 @@ TEST(ChainReport, ListsAHundredThousandHandlersInConstantMemory) {
 namespace {
 
 const FarPtr D = make_far_ptr(0x3000, 0x0000);
+using census_test::longest_line;
+using census_test::SCREEN_COLUMNS;
 
 // The end lines, from the end line to the total, for each way a walk ends.
 TEST(ChainReport, TextSaysHowTheWalkEnded) {
@@ -261,7 +313,8 @@ TEST(ChainReport, TextSaysHowTheWalkEnded) {
        [](ImageBuilder& m) {
          m.put_chain(0x66, {A}, {1}, NOWHERE).put_header(NOWHERE, 50, C, "KVR DRIVEr").put_header(C, 4, make_far_ptr(0, 0));
        },
-       "end: 0C00:0040 does not carry the signature: 4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" is not \"KVR DRIVER\"\n"
+       "end: 0C00:0040 does not carry the signature:\n"
+       "     4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" is not \"KVR DRIVER\"\n"
        "near miss: byte 23 is 72, not 52\n"
        "beyond it, not counted:\n"
        "      0  2000:0010  020010      4      -  -\n"
@@ -271,7 +324,8 @@ TEST(ChainReport, TextSaysHowTheWalkEnded) {
          m.put_chain(0x66, {A}, {1}, NOWHERE).put_header(NOWHERE, 50, C, std::string("kVR \0RIVEr", 10));
          m.put_header(C, 4, D).put_header(D, 5, D);
        },
-       "end: 0C00:0040 does not carry the signature: 6B 56 52 20 00 52 49 56 45 72 \"kVR .RIVEr\" is not \"KVR DRIVER\"\n"
+       "end: 0C00:0040 does not carry the signature:\n"
+       "     6B 56 52 20 00 52 49 56 45 72 \"kVR .RIVEr\" is not \"KVR DRIVER\"\n"
        "near miss: byte 14 is 6B, not 4B; byte 18 is 00, not 44; byte 23 is 72, not 52\n"
        "beyond it, not counted:\n"
        "      0  2000:0010  020010      4      -  -\n"
@@ -279,26 +333,31 @@ TEST(ChainReport, TextSaysHowTheWalkEnded) {
        "beyond end: the last handler links back to handler 1 at 3000:0000 (a loop)\n"},
       {"four bytes differ: no near miss",
        [](ImageBuilder& m) { m.put_chain(0x66, {A}, {1}, NOWHERE).put_header(NOWHERE, 50, C, "kVR dRIVer").put_header(C, 4, D); },
-       "end: 0C00:0040 does not carry the signature: 6B 56 52 20 64 52 49 56 65 72 \"kVR dRIVer\" is not \"KVR DRIVER\"\n"},
+       "end: 0C00:0040 does not carry the signature:\n"
+       "     6B 56 52 20 64 52 49 56 65 72 \"kVR dRIVer\" is not \"KVR DRIVER\"\n"},
       {"one byte early; beyond it a header that nearly carries it too, with no near miss of its own",
        [](ImageBuilder& m) {
          m.put_chain(0x66, {A}, {1}, NOWHERE).put_far_ptr(census::plus(NOWHERE, 5), C);
          m.put_bytes(census::plus(NOWHERE, 13), "KVR DRIVER").put_header(C, 4, D).put_header(D, 5, C, "KVR DRIVEr");
        },
-       "end: 0C00:0040 does not carry the signature: 56 52 20 44 52 49 56 45 52 00 \"VR DRIVER.\" is not \"KVR DRIVER\"\n"
+       "end: 0C00:0040 does not carry the signature:\n"
+       "     56 52 20 44 52 49 56 45 52 00 \"VR DRIVER.\" is not \"KVR DRIVER\"\n"
        "near miss: the signature stands at byte 13, one byte early\n"
        "beyond it, not counted:\n"
        "      0  2000:0010  020010      4      -  -\n"
-       "beyond end: 3000:0000 does not carry the signature: 4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" is not \"KVR DRIVER\"\n"},
+       "beyond end: 3000:0000 does not carry the signature:\n"
+       "     4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" is not \"KVR DRIVER\"\n"},
       {"one byte late",
        [](ImageBuilder& m) {
          m.put_chain(0x66, {A}, {1}, NOWHERE).put_far_ptr(census::plus(NOWHERE, 5), A).put_bytes(census::plus(NOWHERE, 15), "KVR DRIVER");
        },
-       "end: 0C00:0040 does not carry the signature: 00 4B 56 52 20 44 52 49 56 45 \".KVR DRIVE\" is not \"KVR DRIVER\"\n"
+       "end: 0C00:0040 does not carry the signature:\n"
+       "     00 4B 56 52 20 44 52 49 56 45 \".KVR DRIVE\" is not \"KVR DRIVER\"\n"
        "near miss: the signature stands at byte 15, one byte late\n"
        "beyond it, not counted:\n"
        "      0  1A2B:0100  01A3B0      1      -  -\n"
-       "beyond end: 0C00:0040 does not carry the signature: 00 4B 56 52 20 44 52 49 56 45 \".KVR DRIVE\" is not \"KVR DRIVER\"\n"},
+       "beyond end: 0C00:0040 does not carry the signature:\n"
+       "     00 4B 56 52 20 44 52 49 56 45 \".KVR DRIVE\" is not \"KVR DRIVER\"\n"},
   };
   for (const auto& c : cases) {
     ImageBuilder image;
@@ -309,6 +368,7 @@ TEST(ChainReport, TextSaysHowTheWalkEnded) {
     ASSERT_NE(end, std::string::npos) << c.name << ":\n" << report;
     ASSERT_NE(arena, std::string::npos) << c.name << ":\n" << report;
     EXPECT_EQ(report.substr(end, arena - end), c.lines) << c.name;
+    EXPECT_LE(longest_line(report), SCREEN_COLUMNS) << c.name << ":\n" << report;
   }
 }
 
@@ -389,9 +449,10 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "1A2B:0100\n"
        "      #  handler    linear  units  total  owner\n"
        "      0  1A2B:0100  01A3B0      7      7  -\n"
-       "end: 0C00:0040 does not carry the signature: 4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" is not \"KVR DRIVER\"\n"
+       "end: 0C00:0040 does not carry the signature:\n"
+       "     4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" is not \"KVR DRIVER\"\n"
        "near miss: byte 23 is 72, not 52\n"
-       "beyond it, not counted:\n"
+       "beyond it, not counted: none\n"
        "beyond end: the dump does not hold the header at 0C00:0040 (linear 00C040)\n"
        "arena: none found\n"
        "total 7, exit status 7\n",
@@ -403,7 +464,8 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "1A2B:0100\n"
        "      #  handler    linear  units  total  owner\n"
        "      0  1A2B:0100  01A3B0    200    200  -\n"
-       "end: 4D3C:0200 does not carry the signature: 4B 58 00 00 00 00 00 00 00 00 \"KX........\" is not \"KVR DRIVER\"\n"
+       "end: 4D3C:0200 does not carry the signature:\n"
+       "     4B 58 00 00 00 00 00 00 00 00 \"KX........\" is not \"KVR DRIVER\"\n"
        "arena: none found\n"
        "total 200, exit status 200\n",
        R"("near_miss": null, "beyond": null}, "total": 200, "status": 200, "arena": null})"},
@@ -429,8 +491,9 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
     const std::string text = report_of(space.memory(), ReportFormat::TEXT);
     EXPECT_EQ(census_memory.hole_read(), text.find("exit status unknown") != std::string::npos) << c.name;
     EXPECT_EQ(text, "vector 66h: entry 0000:0198 holds " + c.text) << c.name;
+    EXPECT_LE(longest_line(text), SCREEN_COLUMNS) << c.name << ":\n" << text;
     const std::string json = report_of(space.memory(), ReportFormat::JSON);
-    EXPECT_TRUE(census_test::JsonCheck::valid(json)) << c.name << ": " << json;
+    EXPECT_TRUE(census_test::valid_report_json(json)) << c.name << ": " << json;
     ASSERT_GE(json.size(), c.json_end.size() + 1) << c.name;
     EXPECT_EQ(json.substr(json.size() - c.json_end.size() - 1), c.json_end + "\n") << c.name << ": " << json;
   }

@@ -13,6 +13,8 @@
 #include "report/chain_report.h"
 #include "report/dos_arena.h"
 #include "tests/report/dos_machine.h"
+#include "tests/support/handler_line.h"
+#include "tests/support/report_json.h"
 #include "tools/image/image_builder.h"
 
 namespace {
@@ -106,7 +108,8 @@ TEST(Owners, EachHandlerIsNamedForTheProgramWhoseBlockHoldsIt) {
             "      8  D001:0100  0D0110      7     58  DELTA\n"
             "      9  F000:1000  0F1000      8     66  -\n"
             "     10  FFFF:0100  1000F0      9     75  HMA\n"
-            "end: 0C00:0040 does not carry the signature: 00 00 00 00 00 00 00 00 00 00 \"..........\" is not "
+            "end: 0C00:0040 does not carry the signature:\n"
+            "     00 00 00 00 00 00 00 00 00 00 \"..........\" is not "
             "\"KVR DRIVER\"\n"
             "total 75, exit status 75\n");
 }
@@ -123,7 +126,7 @@ Owners owners_of(const std::string& report) {
     const size_t end = report.find('\n', at);
     const std::string line = report.substr(at, end - at);
     if (line.rfind("arena: ", 0) == 0) found.arena_line = line;
-    if (line.rfind("    ", 0) == 0) found.owners.push_back(line.substr(line.rfind("  ") + 2));
+    if (census_test::is_handler_line(line)) found.owners.push_back(line.substr(line.rfind("  ") + 2));
     at = end + 1;
   }
   return found;
@@ -318,6 +321,7 @@ TEST(Owners, OwnersThatAreNoProgram) {
 TEST(Owners, JsonGivesEachOwnerAndTheArena) {
   ImageBuilder image = dos_machine(CONVENTIONAL, {{0x9FFF, 'M', 0x0008, 0x3000, "SC"}, {0xD000, 'Q', 0, 0, ""}});
   const std::string json = report_of(image, census_report::ReportFormat::JSON);
+  EXPECT_TRUE(census_test::valid_report_json(json)) << json;
   EXPECT_NE(json.find(R"({"address": "0191:0100", "linear": 6672, "unit_count": 10, "total": 10, "owner": "ALPHA", "owner_kind": "program"})"),
             std::string::npos)
       << json;

@@ -10,6 +10,7 @@
 # walk must end: "signature" or "loop" (back to the first handler).
 set -euo pipefail
 here=$(dirname "$0")
+source "$here/../../support/keep_report_json.sh"
 scenario=$1 programs=$2 census=$3 report=$4 dump_name=$5 end=$6
 
 kept=$(mktemp -d "${TMPDIR:-/tmp}/census-dump.XXXXXX")
@@ -33,6 +34,7 @@ expected=$(tr -d '\r' < "$kept/HANDLERS.TXT" |
   awk '/^DRIVER$/ { n++; next } /^HANDLER / { lines[n] = lines[n] $2 "\n" }
        END { for (i = n; i >= 1; i--) printf "%s", lines[i] }')
 json=$("$report" --json "$dump")
+keep_report_json "$json"
 listed=$(sed 's/], "end": .*//' <<<"$json" | grep -o '"address": "[0-9A-F]*:[0-9A-F]*", "linear"' | cut -d'"' -f4)
 if [ "$listed" != "$expected" ]; then
   echo "census-report lists other handlers than the drivers reported" >&2

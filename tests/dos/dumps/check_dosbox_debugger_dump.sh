@@ -10,6 +10,7 @@
 #
 #   check_dosbox_debugger_dump.sh PROGRAM_DIR CENSUS CENSUS_REPORT
 set -euo pipefail
+source "$(dirname "$0")/../../support/keep_report_json.sh"
 programs=$1 census=$2 report=$3
 
 command -v dosbox-debug >/dev/null || { echo "dosbox-debug is not installed: skipped"; exit 77; }
@@ -78,6 +79,8 @@ KVR_MEMORY_IMAGE=$dump "$census" || status=$?
 [ "$status" -eq 44 ] || fail "the census over MEMDUMP.BIN is $status, not 44"
 
 expected=$(tr -d '\r' <"$work/c/HANDLERS.TXT" | sed -n 's/^HANDLER //p' | tac)
-listed=$("$report" --json "$dump" | grep -o '"address": "[0-9A-F]*:[0-9A-F]*", "linear"' | cut -d'"' -f4)
+json=$("$report" --json "$dump")
+keep_report_json "$json"
+listed=$(grep -o '"address": "[0-9A-F]*:[0-9A-F]*", "linear"' <<<"$json" | cut -d'"' -f4)
 "$report" "$dump"
 [ "$listed" = "$expected" ] || fail "census-report lists $(echo $listed), not the drivers' $(echo $expected)"

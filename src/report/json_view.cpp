@@ -1,0 +1,198 @@
+#include "report/json_view.h"
+
+#include "report/address_text.h"
+
+namespace census_report {
+
+namespace {
+
+// A paragraph number, PPPP.
+struct ParagraphText {
+  char text[5];
+};
+ParagraphText paragraph_text(uint16_t paragraph) {
+  ParagraphText out;
+  snprintf(out.text, sizeof out.text, "%04X", paragraph);
+  return out;
+}
+
+}  // namespace
+
+void JsonView::begin(const ImageRecord& image) {
+  json_.begin_object();
+  object_open_ = true;
+  json_.member("image");
+  json_.string(image.label.name);
+  json_.member("format");
+  json_.string(image.label.format);
+  json_.member("cpu");
+  const platform::CpuState& cpu = image.label.cpu;
+  if (cpu.recorded()) {
+    json_.begin_object();
+    json_.member("mode");
+    json_.string(cpu.mode_key());
+    json_.member("paging");
+    json_.boolean(cpu.paging);
+    json_.end_object();
+  } else {
+    json_.null();
+  }
+  json_.member("beyond_1mib");
+  if (image.beyond_1mib == ImageRecord::STAYED_BELOW) {
+    json_.null();
+  } else {
+    json_.string(image.beyond_1mib == ImageRecord::WRAPPED ? "wrapped" : "held");
+  }
+}
+
+void JsonView::vector(const VectorRecord& vector) {
+  if (!object_open_) json_.begin_object();
+  object_open_ = true;
+  json_.member("vector");
+  json_.number(vector.number);
+  json_.member("entry");
+  json_.string(address_text(vector.entry).text);
+  json_.member("handlers");
+  json_.begin_array();
+}
+
+void JsonView::handler(const HandlerRecord& handler) {
+  json_.begin_object();
+  json_.member("address");
+  json_.string(address_text(handler.address).text);
+  json_.member("linear");
+  json_.number(handler.linear);
+  json_.member("unit_count");
+  json_.number(handler.units);
+  if (!handler.beyond) {
+    json_.member("total");
+    json_.number(handler.total);
+  }
+  json_.member("owner");
+  if (handler.owner.kind == OwnerKind::OUTSIDE) {
+    json_.null();
+  } else {
+    json_.string(handler.owner.name);
+  }
+  json_.member("owner_kind");
+  json_.string(owner_kind_name(handler.owner.kind));
+  json_.end_object();
+}
+
+void JsonView::near_miss(const NearMiss& miss) {
+  json_.begin_object();
+  json_.member("differs");
+  json_.begin_array();
+  for (uint16_t i = 0; i < miss.differing; ++i) {
+    json_.begin_object();
+    json_.member("offset");
+    json_.number(miss.offset[i]);
+    json_.member("byte");
+    json_.number(miss.byte[i]);
+    json_.member("signature");
+    json_.number(signature_byte(miss.offset[i]));
+    json_.end_object();
+  }
+  json_.end_array();
+  json_.member("shift");
+  json_.signed_number(miss.shift);
+  json_.end_object();
+}
+
+// The end closes the list of handlers before it; a near miss leaves the end
+// open for what lies beyond it, which the end beyond closes.
+void JsonView::end(const EndRecord& end) {
+  json_.end_array();
+  json_.member("end");
+  json_.begin_object();
+  json_.member("reason");
+  switch (end.reason) {
+    case EndRecord::SIGNATURE: {
+      json_.string("signature");
+      json_.member("address");
+      json_.string(address_text(end.address).text);
+      char bytes[2 * census::SIGNATURE_LENGTH + 1];
+      for (uint16_t i = 0; i < census::SIGNATURE_LENGTH; ++i) snprintf(bytes + 2 * i, 3, "%02x", end.bytes[i]);
+      json_.member("bytes");
+      json_.string(bytes);
+      json_.member("null_link");
+      json_.boolean(end.null_link());
+      if (end.beyond) break;
+      json_.member("near_miss");
+      if (!end.near_miss.found) {
+        json_.null();
+        json_.member("beyond");
+        json_.null();
+        break;
+      }
+      near_miss(end.near_miss);
+      return;
+    }
+    case EndRecord::LOOP:
+      json_.string("loop");
+      json_.member("address");
+      json_.string(address_text(end.address).text);
+      json_.member("index");
+      json_.number(end.index);
+      break;
+    case EndRecord::NOT_IN_DUMP:
+      json_.string("not_in_dump");
+      json_.member("address");
+      json_.string(address_text(end.address).text);
+      json_.member("linear");
+      json_.number(end.linear);
+      break;
+  }
+  json_.end_object();
+  if (end.beyond) {
+    json_.end_object();  // the beyond
+    json_.end_object();  // the end with the near miss
+  }
+}
+
+void JsonView::beyond_begins() {
+  json_.member("beyond");
+  json_.begin_object();
+  json_.member("handlers");
+  json_.begin_array();
+}
+
+void JsonView::arena(const ArenaRecord& arena) {
+  if (!arena.found) {
+    json_.null();
+    return;
+  }
+  json_.begin_object();
+  json_.member("first");
+  json_.string(paragraph_text(arena.first).text);
+  json_.member("damaged");
+  if (arena.damage == ArenaDamage::NONE) {
+    json_.null();
+  } else {
+    json_.begin_object();
+    json_.member("block");
+    json_.string(paragraph_text(arena.damaged_block).text);
+    json_.member("reason");
+    json_.string(arena.damage == ArenaDamage::SIZE ? "size" : "not_a_block");
+    json_.end_object();
+  }
+  json_.end_object();
+}
+
+void JsonView::summary(const SummaryRecord& summary) {
+  json_.member("total");
+  json_.number(summary.total);
+  json_.member("status");
+  if (summary.status_known) {
+    json_.number(summary.status);
+  } else {
+    json_.null();
+  }
+  json_.member("arena");
+  arena(summary.arena);
+  json_.end_object();
+  fputc('\n', out_);
+  object_open_ = false;
+}
+
+}  // namespace census_report

@@ -1,0 +1,146 @@
+// The chain report's facts, as plain records, and the view they are handed
+// to.
+//
+// The report's walk (report_walk.h) finds the facts once, on one memory,
+// and hands each to a ReportView as it is found, in this order:
+//   begin        the image the report is of, when it has a name
+//   vector       the vector, its entry and the handler it holds
+//   handler      each counted handler, in chain order (constant memory: a
+//                view that keeps none streams a chain of any length)
+//   end          how the walk ended; for a near miss (end.near_miss.found)
+//                then beyond_begins, a handler for each handler beyond it
+//                (beyond: no running total), and the end of that walk
+//                (end.beyond)
+//   block, hole  only for a view that wants_memory_map: each trusted block
+//                of the DOS arena, and each run of addresses the dump lacks
+//   summary      the total, the exit status and the arena's state
+// A view prints what it is handed and computes nothing of the chain.  The
+// records hold no pointers into the memory, so they can be kept and
+// compared.
+#ifndef CENSUS_REPORT_REPORT_MODEL_H
+#define CENSUS_REPORT_REPORT_MODEL_H
+
+#include <stdint.h>
+
+#include "census/driver_chain.h"
+#include "census/far_ptr.h"
+#include "platform/host/cpu_state.h"
+#include "report/dos_arena.h"
+
+namespace census_report {
+
+using census::FarPtr;
+
+// Which image a report is of: its name as given (`-` for standard input),
+// the FORMAT the loader read it as (`raw`, `gzip, ELF64 core`, ...), what the
+// dump records of the CPU, and whether it answers at and past 1 MiB with the
+// bytes 1 MiB lower (it holds none there).
+struct ImageLabel {
+  const char* name;
+  const char* format;
+  platform::CpuState cpu;
+  bool wraps_at_1mib;
+};
+
+// The image with what its walk read: whether it reached linear 100000h,
+// and how the dump answered there.
+struct ImageRecord {
+  enum Beyond1MiB : uint8_t { STAYED_BELOW, WRAPPED, HELD };
+  ImageLabel label;
+  Beyond1MiB beyond_1mib;
+};
+
+struct VectorRecord {
+  uint16_t number;
+  FarPtr entry;          // the vector entry's address
+  bool entry_held;       // false: the dump lacks the entry's bytes
+  FarPtr first_handler;  // what the entry holds (when held)
+};
+
+// One handler of the walk: counted, or beyond a near miss (no total then).
+struct HandlerRecord {
+  uint32_t position;  // from 0, in its list
+  FarPtr address;
+  uint32_t linear;
+  uint8_t units;
+  uint16_t total;  // the running total, with this handler's units
+  bool beyond;
+  Owner owner;
+};
+
+// How a header nearly carries the signature: up to three of its ten bytes
+// differ, or the whole signature stands one byte early or late.
+struct NearMiss {
+  static constexpr uint16_t MOST_DIFFERING = 3;
+  bool found = false;
+  int8_t shift = 0;  // -1 early, +1 late, 0 for differing bytes
+  uint16_t differing = 0;
+  uint8_t offset[MOST_DIFFERING] = {};
+  uint8_t byte[MOST_DIFFERING] = {};
+};
+
+// The signature's byte at header offset `offset` (14 to 23).
+inline uint8_t signature_byte(uint8_t offset) {
+  return static_cast<uint8_t>(census::DRIVER_SIGNATURE[offset - census::SIGNATURE_OFFSET]);
+}
+
+// How a walk ended.
+struct EndRecord {
+  enum Reason : uint8_t { SIGNATURE, LOOP, NOT_IN_DUMP };
+  Reason reason = SIGNATURE;
+  FarPtr address{0, 0};  // the header that ends it, the one linked back to, or the one not held
+  uint32_t linear = 0;   // of `address`
+  uint32_t index = 0;    // for a loop: that handler's position in the list
+  bool vector_entry = false;  // not in the dump: the vector entry itself
+  bool beyond = false;        // the end of the walk beyond a near miss
+  uint8_t bytes[census::SIGNATURE_LENGTH] = {};  // for SIGNATURE: the header's bytes 14 to 23
+  NearMiss near_miss;  // for SIGNATURE, not beyond and no null link
+  bool null_link() const { return reason == SIGNATURE && address == census::make_far_ptr(0, 0); }
+};
+
+// One trusted block of the DOS arena: its data at [begin, end), linear.
+struct BlockRecord {
+  uint16_t paragraph;
+  uint8_t type;  // 'M' or 'Z'
+  uint32_t begin;
+  uint32_t end;
+  Owner owner;
+};
+
+// Linear addresses first..last, both included.
+struct LinearSpan {
+  uint32_t first;
+  uint32_t last;
+};
+
+struct ArenaRecord {
+  bool found = false;
+  uint16_t first = 0;  // the first block's paragraph
+  ArenaDamage damage = ArenaDamage::NONE;
+  uint16_t damaged_block = 0;
+};
+
+struct SummaryRecord {
+  uint16_t total;  // before the hole, for a walk into one
+  bool status_known;  // false for a walk into a hole
+  uint8_t status;
+  ArenaRecord arena;
+};
+
+class ReportView {
+ public:
+  virtual ~ReportView() = default;
+  virtual bool wants_memory_map() const { return false; }
+  virtual void begin(const ImageRecord& image) = 0;
+  virtual void vector(const VectorRecord& vector) = 0;
+  virtual void handler(const HandlerRecord& handler) = 0;
+  virtual void end(const EndRecord& end) = 0;
+  virtual void beyond_begins() = 0;
+  virtual void block(const BlockRecord&) {}
+  virtual void hole(const LinearSpan&) {}
+  virtual void summary(const SummaryRecord& summary) = 0;
+};
+
+}  // namespace census_report
+
+#endif

@@ -1,0 +1,140 @@
+#include "report/text_view.h"
+
+#include "report/address_text.h"
+#include "report/quoting.h"
+
+namespace census_report {
+
+namespace {
+
+// The indent of a folded line's second part, on a line of its own.
+constexpr char FOLD_INDENT[] = "     ";
+
+char printable(uint8_t byte) { return byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.'; }
+
+const char* damage_text(ArenaDamage damage) {
+  return damage == ArenaDamage::SIZE ? "its size runs past FFFFh" : "not an M or Z block";
+}
+
+}  // namespace
+
+void TextView::begin(const ImageRecord& image) {
+  if (reported_) fputc('\n', out_);
+  fputs("image: ", out_);
+  write_echoed(out_, image.label.name);
+  fprintf(out_, " (%s", image.label.format);
+  const platform::CpuState& cpu = image.label.cpu;
+  if (cpu.recorded()) fprintf(out_, "; CPU in %s, paging %s", cpu.mode_text(), cpu.paging ? "on" : "off");
+  fputs(")\n", out_);
+  if (const char* note = beyond_1mib_note(image.beyond_1mib)) fprintf(out_, "note: %s\n", note);
+}
+
+const char* beyond_1mib_note(ImageRecord::Beyond1MiB beyond) {
+  switch (beyond) {
+    case ImageRecord::WRAPPED:
+      return "the walk read at or past 100000h, which the dump does not hold: read as an 8086 reads it, wrapped to "
+             "1 MiB lower (A20 off)";
+    case ImageRecord::HELD:
+      return "the walk read at or past 100000h from the dump: what DOS saw only if A20 was on when the dump was taken";
+    case ImageRecord::STAYED_BELOW:
+      break;
+  }
+  return nullptr;
+}
+
+void TextView::vector(const VectorRecord& vector) {
+  fprintf(out_, "vector %Xh: entry %s holds %s\n", vector.number, address_text(vector.entry).text,
+          vector.entry_held ? address_text(vector.first_handler).text : "????:????");
+  fputs("      #  handler    linear  units  total  owner\n", out_);
+}
+
+void TextView::handler(const HandlerRecord& handler) {
+  if (beyond_heading_) {
+    fputc('\n', out_);
+    beyond_heading_ = false;
+  }
+  write_handler_columns(out_, handler);
+  fprintf(out_, "%s\n", owner_text(handler.owner).text);
+}
+
+void write_handler_columns(FILE* out, const HandlerRecord& handler) {
+  fprintf(out, "%7lu  %s  %06lX  %5u  ", static_cast<unsigned long>(handler.position),
+          address_text(handler.address).text, static_cast<unsigned long>(handler.linear), handler.units);
+  if (handler.beyond) {
+    fputs("    -  ", out);
+  } else {
+    fprintf(out, "%5u  ", handler.total);
+  }
+}
+
+void TextView::near_miss(const NearMiss& miss) {
+  fputs("near miss: ", out_);
+  if (miss.shift != 0) {
+    fprintf(out_, "the signature stands at byte %d, %s\n", census::SIGNATURE_OFFSET + miss.shift,
+            miss.shift < 0 ? "one byte early" : "one byte late");
+    return;
+  }
+  for (uint16_t i = 0; i < miss.differing; ++i) {
+    fprintf(out_, "%sbyte %u is %02X, not %02X", i == 0 ? "" : "; ", miss.offset[i], miss.byte[i],
+            signature_byte(miss.offset[i]));
+  }
+  fputc('\n', out_);
+}
+
+// The ten bytes, hex and text, on a line of their own, so that the end line
+// fits the screen.
+void TextView::signature_end(const EndRecord& end) {
+  if (end.null_link()) {
+    fputs("a null link, 0000:0000, ends the chain\n", out_);
+    return;
+  }
+  fprintf(out_, "%s does not carry the signature:\n%s", address_text(end.address).text, FOLD_INDENT);
+  for (uint8_t byte : end.bytes) fprintf(out_, "%02X ", byte);
+  fputc('"', out_);
+  for (uint8_t byte : end.bytes) fputc(printable(byte), out_);
+  fprintf(out_, "\" is not \"%s\"\n", census::DRIVER_SIGNATURE);
+  if (end.near_miss.found) near_miss(end.near_miss);
+}
+
+void TextView::end(const EndRecord& end) {
+  if (beyond_heading_) {
+    fputs(" none\n", out_);
+    beyond_heading_ = false;
+  }
+  fputs(end.beyond ? "beyond end: " : "end: ", out_);
+  const AddressText address = address_text(end.address);
+  switch (end.reason) {
+    case EndRecord::SIGNATURE:
+      signature_end(end);
+      return;
+    case EndRecord::LOOP:
+      fprintf(out_, "the last handler links back to handler %lu at %s (a loop)\n",
+              static_cast<unsigned long>(end.index), address.text);
+      return;
+    case EndRecord::NOT_IN_DUMP:
+      fprintf(out_, "the dump does not hold the %s at %s (linear %06lX)\n", end.vector_entry ? "vector entry" : "header",
+              address.text, static_cast<unsigned long>(end.linear));
+      return;
+  }
+}
+
+void TextView::beyond_begins() {
+  fputs("beyond it, not counted:", out_);
+  beyond_heading_ = true;
+}
+
+void TextView::summary(const SummaryRecord& summary) {
+  if (!summary.arena.found) {
+    fputs("arena: none found\n", out_);
+  } else if (summary.arena.damage != ArenaDamage::NONE) {
+    fprintf(out_, "arena: damaged at %04Xh (%s)\n", summary.arena.damaged_block, damage_text(summary.arena.damage));
+  }
+  if (summary.status_known) {
+    fprintf(out_, "total %u, exit status %u\n", summary.total, summary.status);
+  } else {
+    fprintf(out_, "total %u before the hole, exit status unknown\n", summary.total);
+  }
+  reported_ = true;
+}
+
+}  // namespace census_report
