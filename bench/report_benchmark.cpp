@@ -171,7 +171,7 @@ std::vector<std::string> write_dumps(const std::string& dir, const char* kind,
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? atoi(argv[1]) : 7;
+  const int runs = argc > 1 ? atoi(argv[1]) : 9;
   char dir[] = "/tmp/census_report_benchmark.XXXXXX";
   if (mkdtemp(dir) == nullptr) fail("mkdtemp");
   const std::vector<std::string> without_dos = write_dumps(dir, "plain", random_machine);
