@@ -1,6 +1,6 @@
 ; KVRDRV: a resident driver of the KVR family, for the census's tests.
 ;
-;   KVRDRV vector count [S] [B] [W] [A] [E] [P] [Nnnn]
+;   KVRDRV vector count [S] [B] [W] [A] [E] [P] [F] [Nnnn]
 ;
 ;   vector  the service interrupt, in hexadecimal
 ;   count   the unit count of each header, in decimal (0..255)
@@ -22,6 +22,9 @@
 ;           handler that held the vector links, when that carries the
 ;           signature, so that the old head is no longer reached (a driver
 ;           that stored the wrong link)
+;   F       frees its environment before it stays resident, as most TSRs
+;           do, and leaves its PSP naming it: the block may then belong to
+;           any later program
 ;   Nnnn    nnn headers (default 1), each chained to the next
 ;
 ; Each header is a real handler: its entry point jumps on to the next
@@ -73,6 +76,7 @@ wrap            db      0
 anonymous       db      0
 damage          db      0
 past            db      0
+free_environment db     0
 old_vector      dd      0
 first_handler   dd      0               ; offset, then segment
 resident        dw      0               ; paragraphs to keep
@@ -128,6 +132,12 @@ install:
         mov     es, ax
         mov     byte [es:0], '?'
 .resident:
+        cmp     byte [free_environment], 0
+        je      .keep
+        mov     ah, 49h
+        mov     es, [2Ch]
+        int     21h
+.keep:
         mov     ax, 3100h
         mov     dx, [resident]
         int     21h
@@ -140,7 +150,7 @@ fail:
         mov     ax, 4C01h
         int     21h
 
-usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [A] [E] [P] [Nnnn]', 13, 10, '$'
+usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [A] [E] [P] [F] [Nnnn]', 13, 10, '$'
 no_room_text    db      'KVRDRV: its memory block cannot hold the headers', 13, 10, '$'
 
 ; CF set when this program's memory block cannot hold what it lays out: the
@@ -420,7 +430,11 @@ parse_command_line:
         jne     .not_p
         mov     byte [past], 1
         jmp     .option
-.not_p: cmp     al, 'N'
+.not_p: cmp     al, 'F'
+        jne     .not_f
+        mov     byte [free_environment], 1
+        jmp     .option
+.not_f: cmp     al, 'N'
         jne     .bad
         call    read_decimal
         jc      .bad
