@@ -21,6 +21,7 @@
 #include "report/chain_compare.h"
 #include "report/compare_output.h"
 #include "report/walk_facts.h"
+#include "tests/support/written_text.h"
 
 namespace {
 
@@ -52,15 +53,10 @@ void check_pairs(const WalkFacts& before, const WalkFacts& after, const Comparis
 
 std::string written(census_report::ComparisonFormat format, const WalkFacts& before, const WalkFacts& after,
                     const Comparison& comparison) {
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  census_report::write_comparison(out, format, census_report::ComparedImage{{"before", "raw", {}, false}, before},
-                                  census_report::ComparedImage{{"after", "raw", {}, false}, after}, comparison);
-  fclose(out);
-  std::string result(text, length);
-  free(text);
-  return result;
+  return census_test::written_text([&](FILE* out) {
+    census_report::write_comparison(out, format, census_report::ComparedImage{{"before", "raw", {}, false}, before},
+                                    census_report::ComparedImage{{"after", "raw", {}, false}, after}, comparison);
+  });
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/host/real_mode_memory.h"
 #include "report/chain_report.h"
 #include "tests/support/report_json.h"
+#include "tests/support/written_text.h"
 
 namespace {
 
@@ -34,14 +35,8 @@ void put_word(std::vector<uint8_t>& space, uint32_t linear, uint16_t word) {
 
 std::string report_of(census_report::ReportFormat format, uint16_t number, const platform::RealModeMemory& memory,
                       uint16_t& total) {
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  total = census_report::write_chain_report(out, format, number, memory);
-  fclose(out);
-  std::string report(text, length);
-  free(text);
-  return report;
+  return census_test::written_text(
+      [&](FILE* out) { total = census_report::write_chain_report(out, format, number, memory); });
 }
 
 }  // namespace

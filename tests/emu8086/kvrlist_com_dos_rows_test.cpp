@@ -16,6 +16,7 @@
 #include "tests/census/walk_cases.h"
 #include "tests/emu8086/kvrlist_com_cases.h"
 #include "tests/support/handler_line.h"
+#include "tests/support/written_text.h"
 
 namespace {
 
@@ -244,14 +245,7 @@ const std::vector<DosRow>& dos_rows() {
 
 std::string json_report(const std::vector<uint8_t>& megabyte) {
   const census_image::AddressSpace space(megabyte);
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  census_report::write_chain_report(out, census_report::ReportFormat::JSON, 0x66, space.memory());
-  fclose(out);
-  std::string report(text, length);
-  free(text);
-  return report;
+  return census_test::chain_report_text(space.memory(), census_report::ReportFormat::JSON);
 }
 
 std::vector<std::string> owner_column(const std::string& listing) {

@@ -11,21 +11,14 @@
 #include "report/chain_report.h"
 #include "tests/emu8086/comparison.h"
 #include "tests/support/screen_lines.h"
+#include "tests/support/written_text.h"
 #include "tools/image/image_builder.h"
 
 namespace emu8086 {
 
 std::string report_text(const std::vector<uint8_t>& megabyte, uint16_t number) {
   const census_image::AddressSpace space(megabyte);
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  if (out == nullptr) throw std::runtime_error("open_memstream");
-  census_report::write_chain_report(out, census_report::ReportFormat::TEXT, number, space.memory());
-  fclose(out);
-  std::string report(text, length);
-  free(text);
-  return report;
+  return census_test::chain_report_text(space.memory(), census_report::ReportFormat::TEXT, number);
 }
 
 std::string with_lf_line_ends(const std::string& text) {

@@ -20,6 +20,7 @@
 #include "tests/support/json_check.h"
 #include "tests/support/report_json.h"
 #include "tests/support/screen_lines.h"
+#include "tests/support/written_text.h"
 #include "tools/image/byte_reads.h"
 #include "tools/image/image_builder.h"
 
@@ -54,14 +55,7 @@ namespace {
 
 template <typename Memory>
 std::string report_of(const Memory& memory, ReportFormat format, uint16_t number = 0x66) {
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  write_chain_report(out, format, number, memory);
-  fclose(out);
-  std::string report(text, length);
-  free(text);
-  return report;
+  return census_test::chain_report_text(memory, format, number);
 }
 
 std::string report_of(const ImageBuilder& image, ReportFormat format, uint16_t number = 0x66) {
@@ -165,33 +159,29 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
 // The writer places the punctuation: commas between members and between
 // elements, at every depth, colons after names, quotes and escapes.
 TEST(JsonWriter, PlacesThePunctuationItself) {
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  census_report::JsonWriter json(out);
-  json.begin_object();
-  json.member("a");
-  json.begin_array();
-  json.number(1);
-  json.begin_object();
-  json.end_object();
-  json.begin_array();
-  json.end_array();
-  json.string("x\"y\n");
-  json.end_array();
-  json.member("b\\");
-  json.null();
-  json.member("c");
-  json.signed_number(-1);
-  json.member("d");
-  json.begin_object();
-  json.member("e");
-  json.boolean(false);
-  json.end_object();
-  json.end_object();
-  fclose(out);
-  const std::string written(text, length);
-  free(text);
+  const std::string written = census_test::written_text([](FILE* out) {
+    census_report::JsonWriter json(out);
+    json.begin_object();
+    json.member("a");
+    json.begin_array();
+    json.number(1);
+    json.begin_object();
+    json.end_object();
+    json.begin_array();
+    json.end_array();
+    json.string("x\"y\n");
+    json.end_array();
+    json.member("b\\");
+    json.null();
+    json.member("c");
+    json.signed_number(-1);
+    json.member("d");
+    json.begin_object();
+    json.member("e");
+    json.boolean(false);
+    json.end_object();
+    json.end_object();
+  });
   EXPECT_EQ(written, R"({"a": [1, {}, [], "x\"y\n"], "b\\": null, "c": -1, "d": {"e": false}})");
 }
 

@@ -15,6 +15,7 @@
 #include "tests/report/dos_machine.h"
 #include "tests/support/handler_line.h"
 #include "tests/support/report_json.h"
+#include "tests/support/written_text.h"
 #include "tools/image/image_builder.h"
 
 namespace {
@@ -82,14 +83,7 @@ ImageBuilder dos_machine(std::vector<Block> conventional = CONVENTIONAL, std::ve
 
 std::string report_of(const ImageBuilder& image, census_report::ReportFormat format) {
   AddressSpace space(image.bytes());
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  census_report::write_chain_report(out, format, 0x66, space.memory());
-  fclose(out);
-  std::string report(text, length);
-  free(text);
-  return report;
+  return census_test::chain_report_text(space.memory(), format);
 }
 std::string text_report(const ImageBuilder& image) { return report_of(image, census_report::ReportFormat::TEXT); }
 
