@@ -21,6 +21,7 @@
 #include "report/chain_compare.h"
 #include "report/compare_output.h"
 #include "report/walk_facts.h"
+#include "tests/support/reference_walk.h"
 #include "tests/support/written_text.h"
 
 namespace {
@@ -33,7 +34,7 @@ WalkFacts walk_of(uint16_t number, const uint8_t* tile, size_t tile_size) {
   fill_tiled(space, tile, tile_size);
   const platform::RealModeMemory memory(space.data());
   WalkFacts walk = census_report::record_walk(number, memory);
-  if (walk.total != census::walk_driver_chain(number, memory)) abort();
+  if (walk.total != census_test::reference_walk(number, space)) abort();
   return walk;
 }
 

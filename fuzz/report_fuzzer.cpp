@@ -21,6 +21,7 @@
 #include "fuzz/tiled_space.h"
 #include "platform/host/real_mode_memory.h"
 #include "report/chain_report.h"
+#include "tests/support/reference_walk.h"
 #include "tests/support/report_json.h"
 #include "tests/support/written_text.h"
 
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   put_word(space, LIST_OF_LISTS + 0x66, upper_block);
 
   const platform::RealModeMemory memory(space.data());
-  const uint16_t walked = census::walk_driver_chain(number, memory);
+  const uint16_t walked = census_test::reference_walk(number, space);
   uint16_t total = 0;
   const std::string text = report_of(census_report::ReportFormat::TEXT, number, memory, total);
   char last_line[64];

@@ -14,13 +14,13 @@
 #include "tests/support/json_check.h"
 #include "tests/support/report_json.h"
 #include "tests/support/process.h"
+#include "tests/support/reference_walk.h"
 #include "tools/image/image_builder.h"
 
 namespace {
 
 using census::FarPtr;
 using census::make_far_ptr;
-using census_image::AddressSpace;
 using census_image::ImageBuilder;
 using census_test::JsonCheck;
 using census_test::Outcome;
@@ -405,7 +405,7 @@ JsonSummary summary_of(const std::string& json) {
 }
 
 // On every image the report's total and status are the census's: the host
-// census's exit status, and the total of the core walk itself.
+// census's exit status, and the total of the plain reference walk.
 TEST_F(CensusReport, AgreesWithTheCensusOnManyImages) {
   std::mt19937 random(20261222);
   const uint16_t numbers[] = {0x66, 0x67, 0xFF, 0x2000, 0x4066, 0xFFFF};
@@ -425,7 +425,9 @@ TEST_F(CensusReport, AgreesWithTheCensusOnManyImages) {
     const JsonSummary summary = summary_of(json.out);
     ASSERT_TRUE(summary.parsed) << where << ": " << json.out;
 
-    const uint16_t walked = census::walk_driver_chain(number, AddressSpace(bytes).memory());
+    std::vector<uint8_t> space(platform::RealModeMemory::ADDRESS_SPACE);
+    platform::lay_out_address_space(bytes.data(), bytes.size(), space.data());
+    const uint16_t walked = census_test::reference_walk(number, space);
     EXPECT_EQ(summary.total, walked) << where;
     EXPECT_EQ(summary.status, static_cast<unsigned>(census.status)) << where;
     EXPECT_EQ(summary.unit_sum, summary.total) << where;
