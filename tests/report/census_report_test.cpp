@@ -15,6 +15,7 @@
 #include "tests/support/report_json.h"
 #include "tests/support/process.h"
 #include "tests/support/reference_walk.h"
+#include "tests/support/typical_machine.h"
 #include "tools/image/image_builder.h"
 
 namespace {
@@ -37,7 +38,7 @@ class CensusReport : public census_test::ScratchFolder {
   }
   std::string typical_image() {
     ImageBuilder image;
-    image.put_chain(0x66, {A, B}, {200, 100}, NOWHERE).put_chain(0x67, {make_far_ptr(0x3000, 0)}, {7}, NOWHERE);
+    census_test::put_typical_chains_on_66h_and_67h(image);
     return write_file("typical.img", image.bytes());
   }
 };
@@ -288,7 +289,7 @@ TEST_F(CensusReport, TheHeadingSaysWhatTheDumpSawAndHowItWasRead) {
   paging.cr0 = census_test::CR0_PG | census_test::CR0_PE;
   paging.rflags = census_test::EFLAGS_VM;
   ImageBuilder typical;
-  typical.put_chain(0x66, {A, B}, {200, 100}, NOWHERE);
+  census_test::put_typical_chain(typical);
   const std::vector<uint8_t>& bytes = typical.bytes();
   census_test::ElfSegment low{0, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 0xA0000)};
   // by linear address, as dump-guest-memory -p writes it: upper memory from
