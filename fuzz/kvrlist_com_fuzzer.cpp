@@ -10,7 +10,7 @@
 // 0050:0026, its NUL device written there; the first block lies above it
 // and below the harness's segments and is made an 'M' when it holds no
 // block, so that the dump's rule finds the same list (no other NUL device
-// lies below it).
+// lies in memory, and the list's other readings hold no block).
 //
 // Every fault of the program (a non-8086 instruction, a word at FFFFh, a
 // write outside its segment, no exit...) aborts, and so does a listing that
@@ -78,10 +78,15 @@ emu8086::MachineSetup machine_from(Input input) {
     }
   }
   std::vector<uint8_t>& memory = setup.memory;
-  // No NUL device below the list's own.
-  for (uint32_t x = 6; x < LIST_OF_LISTS + 0x2C; ++x) {
+  // No NUL device but the list's own, whose link ends the device chain, and
+  // no block at the places the list would lie if its header were DOS 2's or
+  // 3.0's: the dump's rule can then weigh no other list.
+  for (uint32_t x = 0; x + 8 <= memory.size(); ++x) {
     if (memcmp(&memory[x], "NUL     ", 8) == 0) memory[x] = 'n';
   }
+  put_word(memory, LIST_OF_LISTS + 0x22, 0xFFFF);
+  put_word(memory, LIST_OF_LISTS + 0x22 - 0x17 - 2, 0);
+  put_word(memory, LIST_OF_LISTS + 0x22 - 0x28 - 2, 0);
   put_word(memory, LIST_OF_LISTS - 2, first);
   put_word(memory, LIST_OF_LISTS + 0x66, upper);
   put_word(memory, LIST_OF_LISTS + 0x26, 0x8004);
@@ -109,19 +114,22 @@ void check_usage(const emu8086::RunResult& run, bool asked_for_it) {
 }
 
 // Instructions the listing may take at most by the count of its lines and
-// of the arena's blocks: the environment's lookup through up to 64 KiB,
-// then for each line its text, a walk of the arena to find its owner and a
-// search of the owner's environment (up to 32 KiB) for its program's path.
+// of the arena's blocks: the environment's lookup through up to 64 KiB, a
+// walk of upper memory, then for each line its text, two walks of the arena
+// (its owner, its environment's block), a search of the owner's environment
+// (up to 32 KiB) for its program's path, and a walk of the sub-blocks of a
+// DOS block (one paragraph each at most).
 uint64_t listing_cost(const std::vector<uint8_t>& megabyte, const std::string& report) {
   const census_image::AddressSpace space(megabyte);
   const platform::RealModeMemory memory = space.memory();
-  uint64_t blocks = 0;
-  census_report::walk_arena(memory, census_report::find_arena(memory), [&](const census_report::ArenaBlock&) {
+  uint64_t blocks = 0, largest_dos_block = 0;
+  census_report::walk_arena(memory, census_report::find_arena(memory), [&](const census_report::ArenaBlock& block) {
     ++blocks;
+    if (block.owner == census_report::DOS_OWNER) largest_dos_block = std::max<uint64_t>(largest_dos_block, block.size);
     return false;
   });
   const uint64_t lines = static_cast<uint64_t>(std::count(report.begin(), report.end(), '\n'));
-  return 1500000 + lines * (3000 + blocks * 60 + 400000);
+  return 3000000 + lines * (3000 + blocks * 120 + 400000 + largest_dos_block * 60);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 ; exactly as CENSUS.COM does (the same routines, from vector.inc and
 ; chain.inc) and lists what census-report lists for the same memory, from
 ; its vector line on, with CRLF line ends: each handler the census counts
-; with the program that owns its header, how the walk ended (with what lies
+; with the owner of its header (a program, a CONFIG.SYS driver, DOS, free
+; memory...: census_report::OwnerKind), how the walk ended (with what lies
 ; beyond a near miss), a memory arena that is damaged (or none, when the
 ; first block DOS names is none, as census-report then finds none), and the
 ; total with the census's exit status.  Each routine names the C++ function
@@ -67,7 +68,12 @@ BLOCK_NAME_LENGTH       equ 8
 MIDDLE_BLOCK            equ 'M'
 LAST_BLOCK              equ 'Z'
 FREE_OWNER              equ 0
+XMS_UMB_OWNER           equ 6           ; DR-DOS: upper memory from XMS
+EXCLUDED_OWNER          equ 7           ; DR-DOS: an excluded range
 DOS_OWNER               equ 8
+FIRST_MEMORY_MANAGER_OWNER equ 0FFF7h   ; up to FFFFh: a memory manager's own
+SUB_BLOCK_DATA          equ 1           ; in a sub-block's paragraph (its type
+SUB_BLOCK_SIZE          equ 3           ; and name where a block keeps them)
 ARENA_WHOLE             equ 0           ; arena_walk's ends
 ARENA_NOT_A_BLOCK       equ 1
 ARENA_SIZE              equ 2
@@ -179,6 +185,7 @@ vector_chosen:
         mov al, [es:bx+LIST_UPPER_BLOCK]
         mov ah, [es:bx+LIST_UPPER_BLOCK+1]
         mov [upper_block], ax
+        call check_upper_memory
 
         mov si, text_vector
         call put_text
@@ -606,37 +613,27 @@ signature_at:
         pop si
         ret
 
-; mirrors census_report::walk_arena with block_holding: the arena from its
-; first block, to the trusted block whose data hold paragraph DI, or to its
-; end.  A block is trusted when it is 'M' or 'Z' and its data end at or below
-; paragraph FFFFh (an 'M' also leaves room for the block behind it); 'M'
-; goes on behind itself, the first 'Z' on at upper memory when that lies at
-; or above the Z's end and holds a block, the second 'Z' ends the walk.
-; Blocks only ever lie higher up, so the walk ends.
+; mirrors census_report::walk_arena with Owners::block_holding: the arena
+; from its first block, to the trusted block whose data hold paragraph DI,
+; or to its end.  A block is trusted when it is 'M' or 'Z' and its data end
+; at or below paragraph FFFFh (an 'M' also leaves room for the block behind
+; it); 'M' goes on behind itself.  A 'Z' ends the walk unless upper memory
+; is followed (upper_followed) and the walk is not in it yet: then the root
+; itself marked 'Z' goes on behind itself, and a 'Z' below the root goes on
+; at the root.  Blocks only ever lie higher up, so the walk ends.
 ;   in:  DI = the paragraph to look for, CL = 1 to look for it, 0 to walk
 ;        the whole arena; DS = CS
-;   out: CF clear when found, with AX = that block's owner word; else CF
-;        set with AH = ARENA_WHOLE (the arena ended cleanly), or
-;        ARENA_NOT_A_BLOCK or ARENA_SIZE with DX = the damaged block
+;   out: CF clear when found, with AX = that block's owner word, ES = the
+;        block and SI = its size; else CF set with AH = ARENA_WHOLE (the
+;        arena ended cleanly), or ARENA_NOT_A_BLOCK or ARENA_SIZE with DX =
+;        the damaged block
 ;   clobbers BX, CH, DX, SI, ES
 arena_walk:
         mov dx, [first_block]
         mov ch, 0                       ; 1 once in upper memory
 .block:                                 ; DX = the block's paragraph
-        mov es, dx
-        mov al, [es:BLOCK_TYPE]
-        mov ah, ARENA_NOT_A_BLOCK
-        call is_block_type
+        call read_block
         jne .stop
-        mov si, [es:BLOCK_SIZE]
-        mov ah, ARENA_SIZE
-        mov bx, dx
-        stc
-        adc bx, si                      ; BX = the block behind it, mod 10000h
-        jnc .trusted
-        jnz .stop                       ; past paragraph 10000h
-        cmp al, LAST_BLOCK              ; at 10000h: a 'Z' ends at the top
-        jne .stop                       ; (BX = 0), an 'M' has none behind
 .trusted:
         test cl, cl
         jz .behind
@@ -650,20 +647,18 @@ arena_walk:
         cmp al, MIDDLE_BLOCK
         je .next
         test ch, ch
-        jnz .whole                      ; the second 'Z'
+        jnz .whole                      ; the 'Z' of upper memory
         test bx, bx
-        jz .whole                       ; the first 'Z' ends at the top
+        jz .whole                       ; a 'Z' that ends at the top
+        cmp byte [upper_followed], 0
+        je .whole
         mov ch, 1
         mov ax, [upper_block]
-        cmp ax, NO_UPPER_MEMORY
-        je .whole
+        cmp dx, ax
+        je .next                        ; the root marked 'Z': on behind it
         cmp ax, bx
         jb .whole
         mov bx, ax
-        mov es, ax
-        mov al, [es:BLOCK_TYPE]
-        call is_block_type
-        jne .whole
 .next:
         mov dx, bx
         jmp short .block
@@ -677,6 +672,64 @@ arena_walk:
         stc
         ret
 
+; mirrors census_report::detail::read_block: the block at paragraph DX
+;   out: ZF set when it is trusted, with ES = DX, AL its type, SI its size
+;        and BX the paragraph behind it (0 for a 'Z' that ends at the top);
+;        else ZF clear with AH = ARENA_NOT_A_BLOCK or ARENA_SIZE
+read_block:
+        mov es, dx
+        mov al, [es:BLOCK_TYPE]
+        mov ah, ARENA_NOT_A_BLOCK
+        call is_block_type
+        jne .done
+        mov si, [es:BLOCK_SIZE]
+        mov ah, ARENA_SIZE
+        mov bx, dx
+        stc
+        adc bx, si                      ; BX = the block behind it, mod 10000h
+        jnc .trusted
+        jnz .done                       ; past paragraph 10000h
+        cmp al, LAST_BLOCK              ; at 10000h: a 'Z' ends at the top
+        ret                             ; (BX = 0), an 'M' has none behind
+.trusted:
+        cmp al, al
+.done:
+        ret
+
+; mirrors census_report::detail::follows_upper_memory: upper memory's root
+; is a sound block of DOS's own, or the blocks from it walk to their end
+; undamaged ('M' on behind itself, the root on behind itself even when it is
+; a 'Z', the next 'Z' the end)
+;   in:  DS = CS
+;   out: upper_followed = 1 when it is followed, else 0
+;   clobbers AX, BX, DX, SI, ES
+check_upper_memory:
+        mov byte [upper_followed], 0
+        mov dx, [upper_block]
+        cmp dx, NO_UPPER_MEMORY
+        je .done
+.block:
+        call read_block
+        jne .done
+        cmp dx, [upper_block]
+        jne .walked
+        cmp word [es:BLOCK_OWNER], DOS_OWNER
+        je .clean
+.walked:
+        cmp al, MIDDLE_BLOCK
+        je .next
+        test bx, bx
+        jz .clean                       ; a 'Z' that ends at the top
+        cmp dx, [upper_block]
+        jne .clean
+.next:
+        mov dx, bx
+        jmp short .block
+.clean:
+        mov byte [upper_followed], 1
+.done:
+        ret
+
 ; Whether AL is a memory block's type.
 ;   out: ZF set when it is 'M' or 'Z'
 is_block_type:
@@ -686,13 +739,14 @@ is_block_type:
 .done:
         ret
 
-; mirrors census_report::owner_of with owner_name
+; mirrors census_report::Owners::of
 ;   in:  DX:AX = the linear address of a handler's header, DS = CS
-;   out: its owner's name written
+;   out: its owner's text written
 ;   clobbers AX, BX, CX, DX, SI, DI, ES
 put_owner:
+        mov si, text_hma
         cmp dx, 10h
-        jae .no_owner                   ; at 1 MiB and up: in no block
+        jae .put                        ; at 1 MiB and up: the HMA
         mov cl, 4
         shr ax, cl
         ror dx, cl
@@ -700,17 +754,42 @@ put_owner:
         xchg di, ax                     ; DI = the header's paragraph
         mov cl, 1
         call arena_walk
-        jnc .owner
-.no_owner:
+        jnc .in_block
         mov si, text_no_owner
         jmp short .put
-.owner:
+.in_block:
+        cmp ax, DOS_OWNER
+        jne .by_owner
+        call device_owner
+        jnc .put
+        mov si, text_dos
+        jmp short .put
+.by_owner:
+        call owner_name
+.put:
+        jmp put_text
+
+; mirrors census_report::Owners::owner_named: what owner word AX stands
+; for, DOS's own blocks taken as a whole
+;   in:  DS = CS
+;   out: SI = its text
+;   clobbers AX, BX, CX, DX, DI, ES
+owner_name:
         mov si, text_free
         cmp ax, FREE_OWNER
-        je .put
+        je .done
         mov si, text_dos
         cmp ax, DOS_OWNER
-        je .put
+        je .done
+        mov si, text_xms_umb
+        cmp ax, XMS_UMB_OWNER
+        je .done
+        mov si, text_excluded
+        cmp ax, EXCLUDED_OWNER
+        je .done
+        mov si, text_memory_manager
+        cmp ax, FIRST_MEMORY_MANAGER_OWNER
+        jae .done
         ; census_report::detail::name_from_own_block: the name in the
         ; owner's own block, the one at owner - 1 that owns itself
         mov dx, ax
@@ -722,29 +801,154 @@ put_owner:
         cmp [es:BLOCK_OWNER], dx
         jne .program_segment
         mov si, BLOCK_NAME
-        mov ah, 0
-        call take_name
+        call take_block_name
         jnc .named
-.program_segment:                       ; a PSP: the program's path
+.program_segment:                       ; Owners::program_path_name
         mov es, dx
         cmp word [es:0], PSP_SIGNATURE
         jne .unknown
-        mov ax, [es:PSP_ENVIRONMENT_SEGMENT]
-        test ax, ax
+        mov di, [es:PSP_ENVIRONMENT_SEGMENT]
+        test di, di
         jz .unknown
-        mov es, ax
+        ; the path is the owner's only while the block at environment - 1
+        ; is an arena block that it owns
+        push dx
+        mov cl, 1
+        call arena_walk
+        pop dx
+        jc .unknown
+        cmp ax, dx
+        jne .unknown
+        mov ax, es
+        inc ax
+        cmp ax, di
+        jne .unknown
+        mov bx, ENVIRONMENT_LIMIT
+        cmp si, ENVIRONMENT_LIMIT / 16
+        jae .limit
+        mov cl, 4
+        shl si, cl
+        mov bx, si                      ; its strings end inside the block
+.limit:
+        mov es, di
         call path_name
         jnc .named
 .unknown:
         mov si, text_unknown
-        jmp short .put
+        ret
 .named:
         mov si, owner_text
-.put:
-        jmp put_text
+.done:
+        ret
+
+; mirrors census_report::Owners::dos_owner with detail::walk_sub_blocks:
+; the CONFIG.SYS driver whose sub-block of the DOS block at ES holds
+; paragraph DI.  A DOS block named SD or SC, or not named, holds sub-blocks
+; from P + 1 on,
+; each of a sub-block's type, its data at +1 (the sub-block or the one
+; behind it) and their size at +3, up to the parent's end or a paragraph of
+; no sub-block's type; each ends inside the parent, else none is trusted.
+;   in:  ES = the DOS block, SI = its size, DS = CS
+;   out: CF clear with SI = the owner's text ("NAME (device)" in
+;        owner_text, or "?"); CF set when the header is DOS's own
+;   clobbers AX, BX, CX, DX, SI, ES
+device_owner:
+        push di
+        mov dx, es
+        add dx, si                      ; DX = the parent's last paragraph
+        mov bx, es
+        inc bx                          ; BX = the first sub-block
+        mov word [device_block], 0
+        test si, si
+        jz .dos
+        mov si, BLOCK_NAME
+        call take_block_name
+        jc .may_hold                    ; MS-DOS 4 names none of its blocks
+        cmp word [owner_text], 'S' | 'D' << 8
+        je .two_letters
+        cmp word [owner_text], 'S' | 'C' << 8
+        jne .dos
+.two_letters:
+        cmp byte [owner_text+2], 0
+        jne .dos
+.may_hold:
+        pop di
+        push di
+.sub_block:                             ; BX = the sub-block's paragraph
+        mov es, bx
+        mov al, [es:BLOCK_TYPE]
+        mov si, sub_block_types
+        call byte_in_table
+        jne .trusted                    ; no more sub-blocks
+        mov cx, [es:SUB_BLOCK_DATA]
+        cmp cx, bx
+        je .data
+        mov si, bx
+        inc si
+        jz .dos
+        cmp cx, si
+        jne .dos
+.data:
+        add cx, [es:SUB_BLOCK_SIZE]     ; CX = the paragraph behind its data
+        jnc .below_top
+        jnz .dos                        ; past 10000h
+        cmp dx, 0FFFFh
+        jne .dos
+        jmp short .ends_inside
+.below_top:
+        cmp cx, bx
+        jbe .dos
+        mov si, cx
+        dec si
+        cmp si, dx
+        ja .dos                         ; past the parent's end
+.ends_inside:
+        dec cx                          ; CX = its last paragraph
+        cmp al, 'D'
+        je .driver
+        cmp al, 'I'
+        jne .behind
+.driver:
+        cmp di, bx
+        jb .behind
+        cmp di, cx
+        ja .behind
+        mov [device_block], bx
+.behind:
+        cmp cx, dx
+        je .trusted                     ; the parent's end
+        mov bx, cx
+        inc bx
+        jmp short .sub_block
+.trusted:
+        mov ax, [device_block]
+        test ax, ax
+        jz .dos
+        mov es, ax
+        mov si, BLOCK_NAME
+        call take_block_name
+        mov si, text_unknown
+        jc .found
+        mov si, text_device
+.suffix:
+        lodsb
+        mov [di], al
+        inc di
+        test al, al
+        jnz .suffix
+        mov si, owner_text
+.found:
+        pop di
+        clc
+        ret
+.dos:
+        pop di
+        stc
+        ret
 
 ; mirrors census_report::detail::name_from_program_path
-;   in:  ES = an environment block's segment, DS = CS
+;   in:  ES = an environment block's segment, BX = how many of its bytes
+;        its strings end within (16 to 8000h), DS = CS
 ;   out: CF clear with owner_text = the name of the program path that DOS
 ;        puts behind the strings (their ending NUL, then a word), without
 ;        its folder and extension; CF set when there is none
@@ -758,7 +962,7 @@ path_name:
         jz .strings_end
         mov ah, al
         inc si
-        cmp si, ENVIRONMENT_LIMIT
+        cmp si, bx
         jb .strings
         stc
         ret
@@ -795,11 +999,40 @@ path_name:
 .done:
         ret
 
+; mirrors census_report::detail::read_name: the name in the 8 bytes at
+; ES:SI into owner_text, name bytes up to a NUL or to space padding (spaces
+; up to the end or a NUL)
+;   out: CF clear when it is one, DI at its ending NUL in owner_text
+;   clobbers AX, CX, SI
+take_block_name:
+        mov ah, ' '
+        call take_name
+        jc .done
+        mov cx, owner_text + BLOCK_NAME_LENGTH
+        sub cx, di                      ; the bytes behind the name
+        jz .done
+.padding:
+        mov al, [es:si]
+        test al, al
+        jz .named
+        cmp al, ' '
+        jne .not_a_name
+        inc si
+        loop .padding
+.named:
+        clc
+        ret
+.not_a_name:
+        stc
+.done:
+        ret
+
 ; A name from ES:SI into owner_text: up to BLOCK_NAME_LENGTH bytes before a
-; NUL or the byte AH, each 21h..7Eh
-;   out: CF clear when it is 1 to 8 such bytes, SI at the byte after them;
-;        CF set when a byte is not a name's or there is none
-;   clobbers AL, DI
+; NUL or the byte AH, each a name byte (is_name_byte)
+;   out: CF clear when it is 1 to 8 such bytes, SI at the byte after them
+;        and DI at the NUL that ends them in owner_text; CF set when a byte
+;        is not a name's or there is none
+;   clobbers AL
 take_name:
         mov di, owner_text
 .byte:
@@ -810,10 +1043,8 @@ take_name:
         je .end
         cmp di, owner_text + BLOCK_NAME_LENGTH
         je .end
-        cmp al, 21h
-        jb .not_a_name
-        cmp al, 7Eh
-        ja .not_a_name
+        call is_name_byte
+        jc .not_a_name
         mov [di], al
         inc di
         inc si
@@ -824,6 +1055,41 @@ take_name:
         ret
 .not_a_name:
         stc
+        ret
+
+; mirrors census_report::detail::is_name_byte: 21h-7Eh but none of
+; . " / \ [ ] : | < > + = ; , * ?
+;   in:  AL, DS = CS
+;   out: CF clear when AL is a name byte
+;   preserves everything else
+is_name_byte:
+        cmp al, 21h
+        jb .done                        ; CF set
+        cmp al, 7Fh
+        cmc
+        jc .done
+        push si
+        mov si, not_name_bytes
+        call byte_in_table
+        pop si
+        clc
+        jne .done
+        stc
+.done:
+        ret
+
+; Whether AL is one of the bytes of the NUL-terminated table at DS:SI
+;   out: ZF set when it is; SI past the match or at the NUL
+byte_in_table:
+        cmp byte [si], 0
+        je .not_in
+        cmp al, [si]
+        je .done
+        inc si
+        jmp short byte_in_table
+.not_in:
+        cmp si, 0                       ; ZF clear: SI is no table's NUL at 0
+.done:
         ret
 
 ; --- Output: a buffer in the program's segment, written to handle 1 when
@@ -1076,11 +1342,20 @@ text_free:              db "free", 0
 text_dos:               db "DOS", 0
 text_unknown:           db "?", 0
 text_no_owner:          db "-", 0
+text_hma:               db "HMA", 0
+text_xms_umb:           db "XMS UMB", 0
+text_excluded:          db "excluded", 0
+text_memory_manager:    db "memory manager", 0
+text_device:            db " (device)", 0
+not_name_bytes:         db '."/\[]:|<>+=;,*?', 0
+sub_block_types:        db "DEIFXCBLSTM", 0
 
         section .bss
 out_pos:        resw 1                  ; the buffer's next free byte
 first_block:    resw 1                  ; the arena's first block
 upper_block:    resw 1                  ; upper memory's first block
+upper_followed: resb 1                  ; its blocks walk cleanly
+device_block:   resw 1                  ; the driver sub-block found, or 0
 vector_number:  resw 1
 walk_start:     resd 1                  ; where walk_twice begins
 listing:        resb 1                  ; the handlers counted now are listed
@@ -1094,5 +1369,5 @@ main_total:     resw 1
 position:       resd 1
 line_units:     resb 1                  ; the handler line's unit count
 line_linear:    resd 1                  ; and its header's linear address
-owner_text:     resb BLOCK_NAME_LENGTH + 1
+owner_text:     resb BLOCK_NAME_LENGTH + 10 ; and " (device)"
 out_buffer:     resb OUT_BUFFER_SIZE

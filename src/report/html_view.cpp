@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "report/address_text.h"
+#include "report/html_text.h"
 #include "report/quoting.h"
 #include "report/text_view.h"
 
@@ -46,8 +47,11 @@ struct KindLook {
 };
 constexpr KindLook KIND_LOOKS[] = {
     {OwnerKind::PROGRAM, "program", "#4e79a7", "#e3ecf6", "program"},
+    {OwnerKind::DEVICE, "device", "#76b7b2", "#e4f1f0", "CONFIG.SYS driver"},
     {OwnerKind::FREE, "free", "#9c9c9c", "#f0f0f0", "free"},
     {OwnerKind::DOS, "dos", "#f28e2b", "#fdebd9", "DOS"},
+    {OwnerKind::MEMORY_MANAGER, "memory_manager", "#edc948", "#fbf4d9", "memory manager"},
+    {OwnerKind::HMA, "hma", "#ff9da7", "#ffecee", "HMA"},
     {OwnerKind::UNKNOWN, "unknown", "#b07aa1", "#f3e8f0", "not named"},
     {OwnerKind::OUTSIDE, "outside", "#59a14f", "#e6f2e4", "outside every block"},
 };
@@ -60,29 +64,6 @@ const KindLook& look_of(OwnerKind kind) {
 
 constexpr char LOOP_COLOUR[] = "#e8710a";
 constexpr char WARNING_COLOUR[] = "#c0392b";
-
-// A text from outside (an image's name, an owner) as HTML text: echoed on
-// one line as the text report echoes it (quoting.h), the markup characters
-// as references.
-std::string html_text(const char* text) {
-  std::string out;
-  for (const unsigned char* at = reinterpret_cast<const unsigned char*>(text); *at != 0; ++at) {
-    EchoEscape escape;
-    if (const char* escaped = echo_escape(*at, escape)) {
-      out += escaped;
-      continue;
-    }
-    switch (*at) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += static_cast<char>(*at);
-    }
-  }
-  return out;
-}
 
 double map_x(uint32_t linear) { return MAP_LEFT + MAP_WIDTH * static_cast<double>(linear) / SPACE; }
 
@@ -287,7 +268,7 @@ void write_handler_box(FILE* out, const HandlerRecord& handler, Slot at) {
             handler.total);
   }
   fprintf(out, "<text x=\"%.1f\" y=\"%.1f\">%s</text></g>\n", at.x + 12, at.y + 66,
-          html_text(handler.owner.name.text).c_str());
+          html_text(owner_text(handler.owner).text).c_str());
 }
 
 void write_more_box(FILE* out, size_t more, Slot at) {
@@ -400,10 +381,10 @@ void HtmlView::memory_map() {
             "<rect class=\"block %s\" x=\"%.2f\" y=\"%.0f\" width=\"%.2f\" height=\"%.0f\" fill=\"%s\" stroke=\"#fff\" "
             "stroke-width=\"0.3\"><title>%04X: %s</title></rect>\n",
             look.css, x, MAP_TOP, width, MAP_HEIGHT, look.colour, block.paragraph,
-            html_text(block.owner.name.text).c_str());
-    if (width > 7.0 * static_cast<double>(strlen(block.owner.name.text)) + 6) {
+            html_text(owner_text(block.owner).text).c_str());
+    if (width > 7.0 * static_cast<double>(strlen(owner_text(block.owner).text)) + 6) {
       fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" fill=\"#fff\">%s</text>\n", x + 3, MAP_TOP + 24,
-              html_text(block.owner.name.text).c_str());
+              html_text(owner_text(block.owner).text).c_str());
     }
   }
   for (const LinearSpan& hole : image_.holes) {
@@ -503,7 +484,7 @@ void HtmlView::table(const SummaryRecord& summary) {
         fprintf(out_, "<td>%u</td>", handler.total);
       }
       fprintf(out_, "<td class=\"owner\">%s</td><td class=\"kind\">%s</td></tr>\n",
-              html_text(handler.owner.name.text).c_str(), look_of(handler.owner.kind).label);
+              html_text(owner_text(handler.owner).text).c_str(), look_of(handler.owner.kind).label);
     }
     if (handlers.size() == table_rows) return;
     // The rest as the same columns in one block of text: a browser lays
@@ -512,7 +493,7 @@ void HtmlView::table(const SummaryRecord& summary) {
     for (size_t i = table_rows; i < handlers.size(); ++i) {
       const HandlerRecord& handler = handlers[i];
       write_handler_columns(out_, handler);
-      fprintf(out_, "%-8s  %s\n", html_text(handler.owner.name.text).c_str(), look_of(handler.owner.kind).label);
+      fprintf(out_, "%-8s  %s\n", html_text(owner_text(handler.owner).text).c_str(), look_of(handler.owner.kind).label);
     }
     fputs("</pre></td></tr>\n", out_);
   };

@@ -72,8 +72,10 @@ void JsonView::handler(const HandlerRecord& handler) {
   if (handler.owner.kind == OwnerKind::OUTSIDE) {
     json_.null();
   } else {
-    json_.string(handler.owner.name.text);
+    json_.string(handler.owner.name);
   }
+  json_.member("owner_kind");
+  json_.string(owner_kind_name(handler.owner.kind));
   json_.end_object();
 }
 

@@ -31,19 +31,6 @@ namespace census_report {
 
 using census::FarPtr;
 
-// What kind of memory holds a header, as the owner column tells it.
-enum class OwnerKind : uint8_t { PROGRAM, FREE, DOS, UNKNOWN, OUTSIDE };
-
-// The owner of a header: its text (a program's name, `free`, `DOS`, `?`,
-// or `-` outside every block) and its kind.
-struct Owner {
-  OwnerName name;
-  OwnerKind kind;
-};
-
-// The kind of an owner, from the text dos_arena.h gives it.
-OwnerKind owner_kind_of(const OwnerName& name);
-
 // Which image a report is of: its name as given (`-` for standard input),
 // the FORMAT the loader read it as (`raw`, `gzip, ELF64 core`, ...), what the
 // dump records of the CPU, and whether it answers at and past 1 MiB with the

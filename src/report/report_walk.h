@@ -12,8 +12,8 @@
 // chain ends, then again to hand over the handlers that make the total.  The
 // memory must hold still between the two (an image does).
 //
-// The owner is the program whose DOS memory block holds the header
-// (dos_arena.h), `-` outside every block.  A near miss (the ending header
+// The owner is the program, CONFIG.SYS driver or other holder of the header
+// (dos_arena.h: Owners, OwnerKind), `-` outside every block.  A near miss (the ending header
 // nearly carries the signature) comes with what its link leads to, walked
 // as the census walks, without totals.
 //
@@ -143,19 +143,15 @@ ChainEnd find_end(const Memory& memory, FarPtr first_handler) {
   return end;
 }
 
-// The memory, its arena and the view the facts go to.
+// The memory, its arena, the owners found in it and the view the facts go
+// to.
 template <typename Memory>
 struct ReportWalk {
   const Memory& memory;
   Arena arena;
+  Owners<Memory>* owners;
   ReportView& view;
 };
-
-template <typename Memory>
-Owner owner_at(const Memory& memory, const Arena& arena, FarPtr handler) {
-  const OwnerName name = owner_of(memory, arena, handler);
-  return Owner{name, owner_kind_of(name)};
-}
 
 // The listing walk: hands over each handler of the round that makes the
 // total as the walk counts it; for a walk into a hole, the handlers of the
@@ -175,7 +171,7 @@ struct HandlerLister {
       return;
     }
     walk->view.handler(HandlerRecord{position, handler, census::linear_address(handler), units, total, beyond,
-                                     owner_at(walk->memory, walk->arena, handler)});
+                                     walk->owners->of(handler)});
     ++position;
   }
   void second_round() {
@@ -274,8 +270,8 @@ template <typename Memory>
 void report_memory_map(const ReportWalk<Memory>& walk) {
   if (walk.arena.found) {
     walk_arena(walk.memory, walk.arena, [&walk](const ArenaBlock& block) {
-      const OwnerName name = owner_name(walk.memory, block.owner);
-      walk.view.block(BlockRecord{block.paragraph, block.type, block.begin(), block.end(), Owner{name, owner_kind_of(name)}});
+      walk.view.block(
+          BlockRecord{block.paragraph, block.type, block.begin(), block.end(), walk.owners->owner_named(block.owner)});
       return false;
     });
   }
@@ -317,9 +313,10 @@ ArenaRecord arena_record(const Memory& memory, const Arena& arena) {
 // from the vector on; returns the census total, or the total before the
 // hole for a walk into one.
 template <typename Memory>
-uint16_t report_chain(ReportView& view, uint16_t number, const Memory& memory) {
+uint16_t report_chain(ReportView& view, uint16_t number, const Memory& memory, const Arena& arena) {
   using detail::ChainEnd;
-  const detail::ReportWalk<Memory> walk{memory, find_arena(memory), view};
+  Owners<Memory> owners(memory, arena);
+  const detail::ReportWalk<Memory> walk{memory, arena, &owners, view};
   const FarPtr entry = census::vector_entry_address(number);
 
   ChainEnd end;
@@ -342,6 +339,12 @@ uint16_t report_chain(ReportView& view, uint16_t number, const Memory& memory) {
   const bool status_known = end_record.reason != EndRecord::NOT_IN_DUMP;
   view.summary(SummaryRecord{total, status_known, census::census_status(total), detail::arena_record(memory, walk.arena)});
   return total;
+}
+
+// The same with the arena found in the memory.
+template <typename Memory>
+uint16_t report_chain(ReportView& view, uint16_t number, const Memory& memory) {
+  return report_chain(view, number, memory, find_arena(memory));
 }
 
 namespace detail {
@@ -369,14 +372,14 @@ class SilentView : public ReportView {
 // Whether the report's reads reach linear 100000h or above, and how the dump
 // answers them there.
 template <typename Memory>
-ImageRecord::Beyond1MiB beyond_1mib(uint16_t number, const Memory& memory, bool wraps_at_1mib) {
+ImageRecord::Beyond1MiB beyond_1mib(uint16_t number, const Memory& memory, const Arena& arena, bool wraps_at_1mib) {
   if constexpr (notes_reads_beyond_1mib<Memory>::value) {
     SilentView silent;
-    report_chain(silent, number, memory);
+    report_chain(silent, number, memory, arena);
     if (!memory.read_beyond_1mib()) return ImageRecord::STAYED_BELOW;
     return wraps_at_1mib ? ImageRecord::WRAPPED : ImageRecord::HELD;
   } else {
-    (void)number, (void)memory, (void)wraps_at_1mib;
+    (void)number, (void)memory, (void)arena, (void)wraps_at_1mib;
     return ImageRecord::STAYED_BELOW;
   }
 }
@@ -387,8 +390,9 @@ ImageRecord::Beyond1MiB beyond_1mib(uint16_t number, const Memory& memory, bool 
 // or past 100000h), then the facts of the walk on vector `number`.
 template <typename Memory>
 uint16_t report_image(ReportView& view, const ImageLabel& image, uint16_t number, const Memory& memory) {
-  view.begin(ImageRecord{image, detail::beyond_1mib(number, memory, image.wraps_at_1mib)});
-  return report_chain(view, number, memory);
+  const Arena arena = find_arena(memory);  // once: the search reads conventional memory whole
+  view.begin(ImageRecord{image, detail::beyond_1mib(number, memory, arena, image.wraps_at_1mib)});
+  return report_chain(view, number, memory, arena);
 }
 
 }  // namespace census_report

@@ -54,7 +54,7 @@ void TextView::handler(const HandlerRecord& handler) {
     beyond_heading_ = false;
   }
   write_handler_columns(out_, handler);
-  fprintf(out_, "%s\n", handler.owner.name.text);
+  fprintf(out_, "%s\n", owner_text(handler.owner).text);
 }
 
 void write_handler_columns(FILE* out, const HandlerRecord& handler) {

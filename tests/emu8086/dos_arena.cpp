@@ -26,19 +26,20 @@ std::string environment_bytes(const std::vector<std::string>& entries, const std
   return out;
 }
 
-DosArena::DosArena(FarAddress list_of_lists, uint16_t first, uint16_t upper)
+DosArena::DosArena(FarAddress list_of_lists, uint16_t first, uint16_t upper, uint16_t nul_header)
     : list_of_lists_(list_of_lists), next_(first) {
   const uint32_t lol = linear_of(list_of_lists.segment, list_of_lists.offset);
   put_word(lol - 2, first);
   put_word(lol + 0x66, upper);
-  // The NUL device's header at 22h: no next device, attribute 8004h, its
-  // strategy and interrupt entries, its name.
-  put_word(lol + 0x22, 0xFFFF);
-  put_word(lol + 0x24, 0xFFFF);
-  put_word(lol + 0x26, 0x8004);
-  put_word(lol + 0x28, 0x1234);
-  put_word(lol + 0x2A, 0x1240);
-  bytes(lol + 0x2C, "NUL     ");
+  // The NUL device's header: no next device, attribute 8004h, its strategy
+  // and interrupt entries, its name.
+  const uint32_t nul = lol + nul_header;
+  put_word(nul, 0xFFFF);
+  put_word(nul + 2, 0xFFFF);
+  put_word(nul + 4, 0x8004);
+  put_word(nul + 6, 0x1234);
+  put_word(nul + 8, 0x1240);
+  bytes(nul + 0x0A, "NUL     ");
   about_ = "list of lists at " + hex4(list_of_lists.segment) + ":" + hex4(list_of_lists.offset) + ", first block " +
            hex4(first) + ", upper memory " + hex4(upper) + "; blocks:";
 }
@@ -93,6 +94,25 @@ DosArena& DosArena::damaged(uint16_t paragraph, Damage damage, uint8_t type, uin
   return *this;
 }
 
+DosArena& DosArena::sub_blocks(uint16_t parent, const std::vector<SubBlockSpec>& subs, bool trusted) {
+  uint32_t at = uint32_t{parent} + 1;
+  about_ += " sub-blocks of " + hex4(parent) + (trusted ? "" : " (not trusted)") + ":";
+  for (const SubBlockSpec& sub : subs) {
+    if (sub.name.size() > 8) throw std::invalid_argument("a sub-block's name takes 8 bytes");
+    const uint32_t data = sub.data_at_itself ? at : at + 1;
+    bytes_[at << 4] = static_cast<uint8_t>(sub.type);
+    put_word((at << 4) + 1, static_cast<uint16_t>(data));
+    put_word((at << 4) + 3, sub.size);
+    bytes((at << 4) + 5, std::string(3, '\0'));
+    bytes((at << 4) + 8, sub.name + std::string(8 - sub.name.size(), '\0'));
+    const uint32_t end = data + sub.size;
+    if (trusted && !sub.owner.empty()) devices_.push_back(Device{at << 4, end << 4, sub.owner});
+    about_ += " " + hex4(static_cast<uint16_t>(at)) + " " + sub.type + " " + hex4(sub.size) + " \"" + sub.name + "\";";
+    at = end;
+  }
+  return *this;
+}
+
 DosArena& DosArena::psp(uint16_t segment, uint16_t environment) {
   const uint32_t at = uint32_t{segment} << 4;
   bytes(at, "\xCD\x20");
@@ -112,12 +132,21 @@ void DosArena::write(census_image::ImageBuilder& image) const {
 }
 
 std::string DosArena::owner_at(uint32_t linear) const {
+  if (linear >= MEGABYTE) return "HMA";
   for (const Block& block : walked_) {
     if (linear < (uint32_t{block.paragraph} + 1) * 16 || linear >= (uint32_t{block.paragraph} + 1 + block.size) * 16) {
       continue;
     }
     if (block.owner == FREE_OWNER) return "free";
-    if (block.owner == DOS_OWNER) return "DOS";
+    if (block.owner == DOS_OWNER) {
+      for (const Device& device : devices_) {
+        if (device.begin <= linear && linear < device.end) return device.owner;
+      }
+      return "DOS";
+    }
+    if (block.owner == 6) return "XMS UMB";
+    if (block.owner == 7) return "excluded";
+    if (block.owner >= 0xFFF7) return "memory manager";
     const auto name = owner_names_.find(block.owner);
     return name == owner_names_.end() ? "?" : name->second;
   }

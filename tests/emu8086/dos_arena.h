@@ -11,6 +11,10 @@
 // block (`damaged`) ends the walk: the blocks before it are trusted, none
 // after it.
 //
+// A DOS block may hold sub-blocks (`sub_blocks`), each with the owner the
+// case says a header in it has: a CONFIG.SYS driver's "NAME (device)", or
+// none (DOS's).  A header at 1 MiB and up is in the HMA.
+//
 // Everything is written through one map of bytes, so `taken` says exactly
 // which bytes the arena holds, for placing headers beside it.
 #ifndef CENSUS_TESTS_EMU8086_DOS_ARENA_H
@@ -38,13 +42,27 @@ constexpr FarAddress DOSBOX_LIST_OF_LISTS{0x0080, 0x0026};
 // empty), as DOS 3 and later build it.
 std::string environment_bytes(const std::vector<std::string>& entries, const std::string& path);
 
+// A sub-block of a DOS block: its type, whether its data word names itself
+// (DR-DOS) or the paragraph behind it, its size, its name (NUL-padded to 8
+// bytes unless it is 8 long) and the owner the case says a header in it
+// has ("" for DOS's own).
+struct SubBlockSpec {
+  char type;
+  bool data_at_itself;
+  uint16_t size;
+  std::string name;
+  std::string owner;
+};
+
 class DosArena {
  public:
   enum class Damage { NONE, NOT_A_BLOCK, SIZE };
 
   // The list of lists at `list_of_lists`; its upper-memory word is `upper`.
-  // The first-block word names the first block that `then` lays out.
-  DosArena(FarAddress list_of_lists, uint16_t first, uint16_t upper);
+  // The first-block word names the first block that `then` lays out.  The
+  // NUL device's header lies at `nul_header` in the list (DOS 2 keeps it at
+  // 17h, DOS 3.0 at 28h, later DOSes at 22h).
+  DosArena(FarAddress list_of_lists, uint16_t first, uint16_t upper, uint16_t nul_header = 0x22);
 
   // A block of the walk, right behind the previous one (the first at `first`).
   DosArena& then(char type, uint16_t owner, uint16_t size, const std::string& name = "");
@@ -56,6 +74,11 @@ class DosArena {
   // or 'Z' for NOT_A_BLOCK) and its size `size` (one that runs past
   // paragraph FFFFh for SIZE).
   DosArena& damaged(uint16_t paragraph, Damage damage, uint8_t type, uint16_t size);
+
+  // Sub-blocks laid out from paragraph `parent` + 1 on, one behind the
+  // other; `trusted` says whether the case's owners apply (else every
+  // header in the parent is DOS's).
+  DosArena& sub_blocks(uint16_t parent, const std::vector<SubBlockSpec>& subs, bool trusted = true);
 
   // A PSP at `segment` (INT 20h at 0, its environment's segment at 2Ch).
   DosArena& psp(uint16_t segment, uint16_t environment);
@@ -83,12 +106,17 @@ class DosArena {
     uint16_t owner;
     uint16_t size;
   };
+  struct Device {
+    uint32_t begin, end;  // linear
+    std::string owner;
+  };
   void put_block(uint16_t paragraph, uint8_t type, uint16_t owner, uint16_t size, const std::string& name);
   void put_word(uint32_t linear, uint16_t value);
 
   FarAddress list_of_lists_;
   uint16_t next_;
   std::vector<Block> walked_;
+  std::vector<Device> devices_;
   std::map<uint16_t, std::string> owner_names_;
   std::map<uint32_t, uint8_t> bytes_;
   Damage damage_ = Damage::NONE;

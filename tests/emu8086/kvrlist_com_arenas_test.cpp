@@ -212,7 +212,7 @@ TEST(KvrlistComArenas, TheArenaDosBoxLeaves) {
 
 // A header belongs to the block whose data hold its first byte: not to the
 // block before when it starts on the next block's control block, and by its
-// linear address whatever its segment; one at 1 MiB and up, to none.
+// linear address whatever its segment; one at 1 MiB and up, to the HMA.
 TEST(KvrlistComArenas, HeadersAtTheEdgesOfABlock) {
   DosArena arena(LIST_OF_LISTS, 0x0100, 0xFFFF);
   arena.then('M', DOS_OWNER, 0x0EFE, "SC").then('M', ALPHA, 0x0FFF, "ALPHA").then('M', FREE_OWNER, 0x5FFD);
@@ -227,7 +227,7 @@ TEST(KvrlistComArenas, HeadersAtTheEdgesOfABlock) {
       {make_far_ptr(0x2000, 0x0020), "free"},
       {make_far_ptr(0x0F00, 0x1100), "ALPHA"},  // linear 10100h
       {make_far_ptr(0x0101, 0x0000), "DOS"},    // the DOS block's first byte
-      {make_far_ptr(0xFFFF, 0x0030), "-"},      // linear 100020h
+      {make_far_ptr(0xFFFF, 0x0030), "HMA"},    // linear 100020h
   };
   std::vector<census::FarPtr> drivers;
   std::vector<uint8_t> units;

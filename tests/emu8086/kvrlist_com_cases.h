@@ -35,6 +35,9 @@ inline MachineSetup dos_machine(census_image::ImageBuilder image, const DosArena
   return setup;
 }
 
+// Where a handler line's owner begins: behind "%7lu  %s  %06lX  %5u  %5u  ".
+constexpr size_t OWNER_COLUMN = 42;
+
 // "" when every handler line of `listing` names the owner that `arena`
 // says holds its header, and the arena line is the one the case expects;
 // else what differs.
@@ -45,10 +48,12 @@ inline std::string owner_mismatch(const std::string& listing, const DosArena& ar
     if (line.rfind("arena:", 0) == 0) arena_line = line;
     std::istringstream fields(line);
     unsigned long position = 0;
-    std::string address, linear, units, total, owner;
-    if (!census_test::is_handler_line(line) || !(fields >> position >> address >> linear >> units >> total >> owner)) {
+    std::string address, linear, units, total;
+    if (!census_test::is_handler_line(line) || !(fields >> position >> address >> linear >> units >> total) ||
+        line.size() <= OWNER_COLUMN) {
       continue;
     }
+    const std::string owner = line.substr(OWNER_COLUMN);
     const std::string wanted = arena.owner_at(static_cast<uint32_t>(std::stoul(linear, nullptr, 16)));
     if (owner != wanted) return "\"" + line + "\" should name the owner " + wanted;
   }

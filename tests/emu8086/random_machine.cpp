@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -232,9 +233,16 @@ struct BlockSpec {
   bool jump = false;  // reached through the upper-memory word, not from the block before
 };
 
+// 1 to 8 of the bytes a DOS name may hold, 21h-7Eh but . " / \ [ ] : | < > + = ; , * ?
 std::string random_name(Random& random) {
+  static const std::string not_in_names = ".\"/\\[]:|<>+=;,*?";
   std::string name;
-  for (uint32_t i = 0, length = 1 + random.below(8); i < length; ++i) name += static_cast<char>(0x21 + random.below(0x5E));
+  for (uint32_t i = 0, length = 1 + random.below(8); i < length;) {
+    const char byte = static_cast<char>(0x21 + random.below(0x5E));
+    if (not_in_names.find(byte) != std::string::npos) continue;
+    name += byte;
+    ++i;
+  }
   return name;
 }
 
@@ -243,7 +251,7 @@ std::string random_name(Random& random) {
 std::string random_bad_name(Random& random) {
   static const std::vector<std::string> bad = {"", "", std::string("\0ALPHA", 6), "AB CD", "\xC4"
                                                                                         "BC",
-                                               "ab\x7F", "\x01X", " LEAD"};
+                                               "ab\x7F", "\x01X", " LEAD", "C:\\DOS", "A.B", "X=1"};
   return random.pick(bad);
 }
 
@@ -276,6 +284,13 @@ struct ArenaPlan {
   std::vector<std::pair<uint16_t, std::string>> owners;
   std::vector<std::pair<uint32_t, std::string>> bytes;
   std::vector<uint16_t> programs;  // PSPs that have a name
+  std::map<uint16_t, std::string> path_names;  // what names each when its own block does not
+  struct SubBlocks {
+    uint16_t parent;
+    std::vector<emu8086::SubBlockSpec> subs;
+    bool trusted;
+  };
+  std::vector<SubBlocks> sub_blocks;
   std::string about;
 
   void psp(uint16_t segment, uint16_t environment) {
@@ -285,26 +300,70 @@ struct ArenaPlan {
   }
 };
 
-// A program's block at `at`: its PSP right behind the control block, named
-// in the block or by its environment's path, which lies inside the block.
+// A program's blocks at `at`: now and then its environment's block of
+// 10h paragraphs first, then its own block, its PSP right behind the
+// control block, named in the block or by its environment's path.  The path
+// names it only while the environment's block is still its own: a freed
+// environment (free, or another program's by now) leaves it unnamed.
 void plan_program(Random& random, BlockSpec& block, ArenaPlan& plan) {
+  const bool has_environment = random.chance(88);
+  BlockSpec* own = &block;
+  if (has_environment) {
+    plan.blocks.push_back(BlockSpec{block.paragraph, 'M', 0, 0x0010, ""});
+    own = &plan.blocks.back();
+    block = BlockSpec{static_cast<uint16_t>(block.paragraph + 0x11), 'M', 0, static_cast<uint16_t>(block.size - 0x11), ""};
+  }
   const uint16_t psp = static_cast<uint16_t>(block.paragraph + 1);
+  const uint16_t environment = has_environment ? static_cast<uint16_t>(own->paragraph + 1) : 0;
   block.owner = psp;
   const bool named = random.chance(55);
   block.name = named ? random_name(random) : random_bad_name(random);
   std::string expected = named ? block.name : "?";
-  uint16_t environment = 0;
-  if (random.chance(88)) {
+  if (has_environment) {
+    const uint32_t fate = random.below(100);  // <80 its own, <90 freed, else another program's
+    own->owner = fate < 80 ? psp : fate < 90 || plan.programs.empty() ? FREE_OWNER : random.pick(plan.programs);
     const PathCase& path = random.pick(path_cases());
-    environment = static_cast<uint16_t>(psp + 0x10);
     std::vector<std::string> entries;
     for (uint32_t i = random.below(3); i > 0; --i) entries.push_back(random.pick(std::vector<std::string>{"PATH=C:\\", "A=1", "PROMPT=$P$G"}));
     plan.bytes.push_back({uint32_t{environment} << 4, environment_bytes(entries, path.path)});
-    if (!named) expected = path.name;
+    if (fate < 80) plan.path_names[psp] = path.name;
+    if (!named && fate < 80) expected = path.name;
   }
+  plan.path_names.emplace(psp, "?");
   plan.psp(psp, environment);
   plan.owners.push_back({psp, expected});
   plan.programs.push_back(psp);
+}
+
+// The sub-blocks of a DOS block of `size` paragraphs at `parent`, as
+// CONFIG.SYS leaves them: drivers (D, I) named in their headers, the tables
+// of the other types; now and then one that runs past the parent, so that
+// none is trusted.
+void plan_sub_blocks(Random& random, uint16_t parent, uint16_t size, ArenaPlan& plan) {
+  static const std::string types = "DEIFXCBLSTM";
+  ArenaPlan::SubBlocks subs{parent, {}, true};
+  const bool dr_dos = random.chance(30);
+  uint32_t at = uint32_t{parent} + 1;
+  const uint32_t end = uint32_t{parent} + 1 + size;
+  for (uint32_t count = random.below(6); count > 0 && at + 2 < end; --count) {
+    const char type = random.chance(50) ? 'D' : types[random.below(static_cast<uint32_t>(types.size()))];
+    const uint32_t data = dr_dos ? at : at + 1;
+    const uint16_t sub_size = static_cast<uint16_t>(1 + random.below(std::min<uint32_t>(end - data - 1, 0x400)));
+    const bool named = random.chance(80);
+    std::string name = named ? random_name(random) : random_bad_name(random);
+    if (name.size() == 8 && dr_dos) name.resize(7);  // DR-DOS: 7 bytes and a NUL
+    std::string owner;
+    if (type == 'D' || type == 'I') owner = named ? name + " (device)" : "?";
+    subs.subs.push_back(emu8086::SubBlockSpec{type, dr_dos, sub_size, name, owner});
+    at = data + sub_size;
+  }
+  if (!subs.subs.empty() && random.chance(10)) {
+    emu8086::SubBlockSpec& last = subs.subs.back();
+    last.size = static_cast<uint16_t>(last.size + (end - at) + 1 + random.below(0x10));  // past the parent's end
+    subs.trusted = false;
+  }
+  if (at < end) plan.bytes.push_back({at << 4, std::string(1, '\0')});  // no more sub-blocks
+  plan.sub_blocks.push_back(subs);
 }
 
 // Blocks of every kind laid out from paragraph `from` to `to` (the last
@@ -321,7 +380,10 @@ void plan_blocks(Random& random, uint32_t from, uint32_t to, uint32_t count, boo
       block.owner = FREE_OWNER;
     } else if (roll < 32) {
       block.owner = DOS_OWNER;
-      block.name = random.pick(std::vector<std::string>{"", "SC", "SD"});
+      block.name = random.pick(std::vector<std::string>{"", "SC", "SD", "SD", "SD      "});
+      if (!block.name.empty() && block.size >= 4) plan_sub_blocks(random, block.paragraph, block.size, plan);
+    } else if (roll < 36) {
+      block.owner = random.pick(std::vector<uint16_t>{6, 7, 0xFFF7, 0xFFFA, 0xFFFF});  // memory managers' own
     } else if (roll < 72 && block.size >= 0x30) {
       plan_program(random, block, plan);
     } else if (roll < 88 && !plan.programs.empty()) {
@@ -339,8 +401,10 @@ void plan_blocks(Random& random, uint32_t from, uint32_t to, uint32_t count, boo
 // off or on (or none, or an upper-memory word the walk does not follow),
 // now and then a damaged block and blocks below the first that no walk
 // reaches.  `harness_name` is the name the program's own block carries and
-// `harness_owner` what a report calls its owner.
-DosArena random_arena(Random& random, const std::string& harness_name, const std::string& harness_owner) {
+// `harness_owner` what a report calls its owner, `path_owner` what it calls
+// it when its block is damaged (by its environment's path alone).
+DosArena random_arena(Random& random, const std::string& harness_name, const std::string& harness_owner,
+                      const std::string& path_owner) {
   ArenaPlan plan;
   // Named with an offset of 20h-2Fh, as DOS names it (0026h): ES:BX-2 then
   // lies in the same segment as the linear address LoL - 2 that a dump is
@@ -363,6 +427,7 @@ DosArena random_arena(Random& random, const std::string& harness_name, const std
   plan.blocks.push_back({static_cast<uint16_t>(PROGRAM_SEGMENT - 1), upper_kind >= 60 && upper_kind < 85 ? 'M' : 'Z',
                          PROGRAM_SEGMENT, static_cast<uint16_t>(TOP_OF_MEMORY - PROGRAM_SEGMENT), harness_name});
   plan.owners.push_back({PROGRAM_SEGMENT, harness_owner});
+  plan.path_names[PROGRAM_SEGMENT] = path_owner;
   uint16_t upper = NO_UPPER_MEMORY;
   if (upper_kind >= 25 && upper_kind < 85) {
     upper = TOP_OF_MEMORY;
@@ -396,10 +461,15 @@ DosArena random_arena(Random& random, const std::string& harness_name, const std
     if (i < damaged) {
       b.jump ? arena.then_at(b.paragraph, b.type, b.owner, b.size, b.name) : arena.then(b.type, b.owner, b.size, b.name);
     } else if (i == damaged) {
-      // The first block is named by the list of lists, and a block reached
-      // through the upper-memory word is followed only when it is one: only
-      // their sizes can be damaged.
-      if (i > 0 && !b.jump && random.chance(50)) {
+      // The first block is named by the list of lists: only its size can
+      // be damaged.
+      if (b.jump) {
+        // Upper memory's root, damaged, is not followed: the walk ends at
+        // the last conventional block, and reports nothing.
+        const uint16_t size = static_cast<uint16_t>(0x10000 - b.paragraph + random.below(b.paragraph));
+        arena.stray(b.paragraph, b.type, b.owner, size, b.name);
+        plan.about += " upper memory's root damaged;";
+      } else if (i > 0 && random.chance(50)) {
         static const std::vector<uint8_t> types = {0, 'm', 'z', 'N', 0xFF, 0x4C, 0x5B};
         arena.damaged(b.paragraph, DosArena::Damage::NOT_A_BLOCK, random.pick(types), b.size);
       } else {
@@ -412,7 +482,15 @@ DosArena random_arena(Random& random, const std::string& harness_name, const std
     }
   }
   for (const auto& bytes : plan.bytes) arena.bytes(bytes.first, bytes.second);
+  for (const auto& subs : plan.sub_blocks) arena.sub_blocks(subs.parent, subs.subs, subs.trusted);
   for (const auto& owner : plan.owners) arena.name_owner(owner.first, owner.second);
+  // A program whose own block is the damaged one is named by its path alone.
+  if (damaged < plan.blocks.size()) {
+    const auto fallback = plan.path_names.find(static_cast<uint16_t>(plan.blocks[damaged].paragraph + 1));
+    if (fallback != plan.path_names.end() && plan.blocks[damaged].owner == fallback->first) {
+      arena.name_owner(fallback->first, fallback->second);
+    }
+  }
   return arena;
 }
 
@@ -459,6 +537,7 @@ RandomDosMachine random_dos_machine(uint64_t seed) {
   const bool named_in_block = !named_by_path || random.chance(60);
   const std::string harness_name = named_in_block ? "KVRLIST" : random_bad_name(random);
   const std::string harness_owner = named_in_block ? "KVRLIST" : own_path.name;
+  const std::string path_owner = named_by_path ? own_path.name : "?";
 
   out.vector = vector_selected_by(out.setup.environment);
   if (random.chance(30)) {
@@ -474,7 +553,7 @@ RandomDosMachine random_dos_machine(uint64_t seed) {
   reserved.take(census::vector_entry_address(out.vector), 0, 4);
 
   for (int tries = 0; !out.arena; ++tries) {
-    DosArena arena = random_arena(random, harness_name, harness_owner);
+    DosArena arena = random_arena(random, harness_name, harness_owner, path_owner);
     const auto& taken = arena.taken();
     if (std::none_of(taken.begin(), taken.end(), [&](const auto& byte) { return reserved.taken(byte.first); })) {
       out.arena = std::move(arena);

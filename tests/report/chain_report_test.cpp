@@ -112,8 +112,8 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
   } cases[] = {
       {"typical run", 0x66, [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {200, 100}, NOWHERE); },
        R"({"vector": 102, "entry": "0000:0198", "handlers": [{"address": "1A2B:0100", "linear": 107440, )"
-       R"("unit_count": 200, "total": 200, "owner": null}, {"address": "4D3C:0200", "linear": 316864, )"
-       R"("unit_count": 100, "total": 300, "owner": null}], "end": {"reason": "signature", "address": "0C00:0040", )"
+       R"("unit_count": 200, "total": 200, "owner": null, "owner_kind": "outside"}, {"address": "4D3C:0200", "linear": 316864, )"
+       R"("unit_count": 100, "total": 300, "owner": null, "owner_kind": "outside"}], "end": {"reason": "signature", "address": "0C00:0040", )"
        R"("bytes": "00000000000000000000", "null_link": false, "near_miss": null, "beyond": null}, "total": 300, )"
        R"("status": 44, "arena": null})"},
       {"never hooked", 0x66, [](ImageBuilder&) {},
@@ -122,15 +122,15 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
        R"("beyond": null}, "total": 0, "status": 0, "arena": null})"},
       {"a loop back to the second", 0x66, [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {5, 7}, B); },
        R"({"vector": 102, "entry": "0000:0198", "handlers": [{"address": "1A2B:0100", "linear": 107440, )"
-       R"("unit_count": 5, "total": 5, "owner": null}, {"address": "4D3C:0200", "linear": 316864, "unit_count": 7, )"
-       R"("total": 12, "owner": null}], "end": {"reason": "loop", "address": "4D3C:0200", "index": 1}, "total": 12, )"
+       R"("unit_count": 5, "total": 5, "owner": null, "owner_kind": "outside"}, {"address": "4D3C:0200", "linear": 316864, "unit_count": 7, )"
+       R"("total": 12, "owner": null, "owner_kind": "outside"}], "end": {"reason": "loop", "address": "4D3C:0200", "index": 1}, "total": 12, )"
        R"("status": 12, "arena": null})"},
       {"entry in segment FFFF, header across the segment's end, bytes in lower-case hex", 0x2000,
        [](ImageBuilder& m) {
          m.put_chain(0x2000, {make_far_ptr(0xFFFF, 0xFFF0)}, {255}, C).put_bytes(census::plus(C, 14), "\xAB\xCDkvr driv");
        },
        R"({"vector": 8192, "entry": "FFFF:8000", "handlers": [{"address": "FFFF:FFF0", "linear": 1114080, )"
-       R"("unit_count": 255, "total": 255, "owner": null}], "end": {"reason": "signature", "address": "2000:0010", )"
+       R"("unit_count": 255, "total": 255, "owner": "HMA", "owner_kind": "hma"}], "end": {"reason": "signature", "address": "2000:0010", )"
        R"("bytes": "abcd6b76722064726976", "null_link": false, "near_miss": null, "beyond": null}, "total": 255, )"
        R"("status": 255, "arena": null})"},
       {"a near miss by two bytes, and a loop beyond it", 0x66,
@@ -139,11 +139,11 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
          m.put_far_ptr(census::plus(NOWHERE, 5), B).put_header(B, 3, C).put_header(C, 4, B);
        },
        R"({"vector": 102, "entry": "0000:0198", "handlers": [{"address": "1A2B:0100", "linear": 107440, )"
-       R"("unit_count": 9, "total": 9, "owner": null}], "end": {"reason": "signature", "address": "0C00:0040", )"
+       R"("unit_count": 9, "total": 9, "owner": null, "owner_kind": "outside"}], "end": {"reason": "signature", "address": "0C00:0040", )"
        R"("bytes": "4b565220445249564172", "null_link": false, "near_miss": {"differs": [{"offset": 22, )"
        R"("byte": 65, "signature": 69}, {"offset": 23, "byte": 114, "signature": 82}], "shift": 0}, )"
-       R"("beyond": {"handlers": [{"address": "4D3C:0200", "linear": 316864, "unit_count": 3, "owner": null}, )"
-       R"({"address": "2000:0010", "linear": 131088, "unit_count": 4, "owner": null}], "end": {"reason": "loop", )"
+       R"("beyond": {"handlers": [{"address": "4D3C:0200", "linear": 316864, "unit_count": 3, "owner": null, "owner_kind": "outside"}, )"
+       R"({"address": "2000:0010", "linear": 131088, "unit_count": 4, "owner": null, "owner_kind": "outside"}], "end": {"reason": "loop", )"
        R"("address": "4D3C:0200", "index": 0}}}, "total": 9, "status": 9, "arena": null})"},
       {"the signature one byte late, a null link beyond it", 0x66,
        [](ImageBuilder& m) {
@@ -420,7 +420,7 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "end: the dump does not hold the header at 4D3C:0200 (linear 04D5C0)\n"
        "arena: none found\n"
        "total 200 before the hole, exit status unknown\n",
-       R"("handlers": [{"address": "1A2B:0100", "linear": 107440, "unit_count": 200, "total": 200, "owner": null}], )"
+       R"("handlers": [{"address": "1A2B:0100", "linear": 107440, "unit_count": 200, "total": 200, "owner": null, "owner_kind": "outside"}], )"
        R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864}, "total": 200, "status": null, )"
        R"("arena": null})"},
       {"a signed header's count, on a chain that loops", [](ImageBuilder& m) { m.put_chain(0x66, {A, B, C}, {1, 2, 4}, A); },
@@ -431,7 +431,7 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "end: the dump does not hold the header at 4D3C:0200 (linear 04D5C0)\n"
        "arena: none found\n"
        "total 1 before the hole, exit status unknown\n",
-       R"("handlers": [{"address": "1A2B:0100", "linear": 107440, "unit_count": 1, "total": 1, "owner": null}], )"
+       R"("handlers": [{"address": "1A2B:0100", "linear": 107440, "unit_count": 1, "total": 1, "owner": null, "owner_kind": "outside"}], )"
        R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864}, "total": 1, "status": null, )"
        R"("arena": null})"},
       {"a signed header's link", [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {1, 2}, NOWHERE); },

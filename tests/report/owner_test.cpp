@@ -61,7 +61,7 @@ const std::vector<Handler> HANDLERS = {
     {make_far_ptr(0xA000, 0x0000), 6},   // DOS, in upper memory
     {make_far_ptr(0xD001, 0x0100), 7},   // DELTA, in upper memory
     {make_far_ptr(0xF000, 0x1000), 8},   // ROM: in no block
-    {make_far_ptr(0xFFFF, 0x0100), 9},   // the HMA: in no block
+    {make_far_ptr(0xFFFF, 0x0100), 9},   // the HMA
 };
 
 ImageBuilder dos_machine(std::vector<Block> conventional = CONVENTIONAL, std::vector<Block> upper = UPPER,
@@ -107,7 +107,7 @@ TEST(Owners, EachHandlerIsNamedForTheProgramWhoseBlockHoldsIt) {
             "      7  A000:0000  0A0000      6     51  DOS\n"
             "      8  D001:0100  0D0110      7     58  DELTA\n"
             "      9  F000:1000  0F1000      8     66  -\n"
-            "     10  FFFF:0100  1000F0      9     75  -\n"
+            "     10  FFFF:0100  1000F0      9     75  HMA\n"
             "end: 0C00:0040 does not carry the signature:\n"
             "     00 00 00 00 00 00 00 00 00 00 \"..........\" is not "
             "\"KVR DRIVER\"\n"
@@ -139,8 +139,11 @@ TEST(Owners, UpperMemoryLinkedOrNotDamagedArenasAndNoArena) {
     }
     return blocks;
   };
-  const std::vector<std::string> all = {"ALPHA", "ALPHA", "BETA", "free", "?", "?", "KVRDUMP", "DOS", "DELTA", "-", "-"};
-  const std::vector<std::string> low = {"ALPHA", "ALPHA", "BETA", "free", "?", "?", "KVRDUMP", "-", "-", "-", "-"};
+  const std::vector<std::string> all = {"ALPHA", "ALPHA", "BETA", "free", "?", "?", "KVRDUMP", "DOS", "DELTA", "-", "HMA"};
+  const std::vector<std::string> low = {"ALPHA", "ALPHA", "BETA", "free", "?", "?", "KVRDUMP", "-", "-", "-", "HMA"};
+  std::vector<std::string> none_found(10, "-");
+  none_found.push_back("HMA");
+  const Block linked_on = {0x0254, 'M', 0x0255, 0x9DAA, "KVRDUMP"};
   const struct {
     const char* name;
     std::function<ImageBuilder()> build;
@@ -148,24 +151,42 @@ TEST(Owners, UpperMemoryLinkedOrNotDamagedArenasAndNoArena) {
   } cases[] = {
       {"link off: upper memory behind the last conventional block", [] { return dos_machine(); }, {all, ""}},
       {"link on: 'M' blocks lead into upper memory",
-       [&] { return dos_machine(with(CONVENTIONAL, 0x0254, {0x0254, 'M', 0x0255, 0x9DAA, "KVRDUMP"})); }, {all, ""}},
+       [&] { return dos_machine(with(CONVENTIONAL, 0x0254, linked_on)); }, {all, ""}},
+      {"link off, MS-DOS's way: the root is the 'Z', the walk goes on behind it",
+       [&] {
+         return dos_machine(with(CONVENTIONAL, 0x0254, linked_on), with(UPPER, 0x9FFF, {0x9FFF, 'Z', 0x0008, 0x3000, "SC"}));
+       },
+       {all, ""}},
+      {"a root marked 'Z' with no upper-memory word naming it ends the walk",
+       [&] {
+         return dos_machine(with(CONVENTIONAL, 0x0254, linked_on), with(UPPER, 0x9FFF, {0x9FFF, 'Z', 0x0008, 0x3000, "SC"}),
+                            0xFFFF);
+       },
+       {{"ALPHA", "ALPHA", "BETA", "free", "?", "?", "KVRDUMP", "DOS", "-", "-", "HMA"}, ""}},
       {"no upper memory (FFFFh)", [] { return dos_machine(CONVENTIONAL, UPPER, 0xFFFF); }, {low, ""}},
       {"upper memory that holds no block", [] { return dos_machine(CONVENTIONAL, UPPER, 0xE000); }, {low, ""}},
       {"upper memory below the end of the last block", [] { return dos_machine(CONVENTIONAL, UPPER, 0x0200); },
        {low, ""}},
       {"a block that is neither M nor Z",
        [&] { return dos_machine(with(CONVENTIONAL, 0x0222, {0x0222, 'X', 0x01DA, 0x0010, ""})); },
-       {{"ALPHA", "ALPHA", "BETA", "free", "?", "-", "-", "-", "-", "-", "-"},
+       // BETA's environment is in no trusted block: no longer BETA's to name
+       {{"ALPHA", "ALPHA", "?", "free", "?", "-", "-", "-", "-", "-", "HMA"},
         "arena: damaged at 0222h (not an M or Z block)"}},
-      {"a size past FFFFh", [&] { return dos_machine(CONVENTIONAL, with(UPPER, 0xD000, {0xD000, 'M', 0xD001, 0x3000, ""})); },
-       {{"ALPHA", "ALPHA", "BETA", "free", "?", "?", "KVRDUMP", "DOS", "-", "-", "-"},
+      {"a size past FFFFh",
+       [&] { return dos_machine(CONVENTIONAL, with(UPPER, 0xD000, {0xD000, 'M', 0xD001, 0x3000, ""})); },
+       {{"ALPHA", "ALPHA", "BETA", "free", "?", "?", "KVRDUMP", "DOS", "-", "-", "HMA"},
         "arena: damaged at D000h (its size runs past FFFFh)"}},
+      {"a root not DOS's own is followed only when the blocks from it walk cleanly",
+       [&] {
+         return dos_machine(CONVENTIONAL, {{0x9FFF, 'M', 0x0040, 0x3000, ""}, {0xD000, 'M', 0xD001, 0x3000, ""}});
+       },
+       {low, ""}},
       {"an 'M' block that ends at the top leaves no room for the next",
        [&] { return dos_machine(CONVENTIONAL, with(UPPER, 0xD101, {0xD101, 'M', 0x0000, 0x2EFE, ""})); },
        {all, "arena: damaged at D101h (its size runs past FFFFh)"}},
       {"a 'Z' block may end at the top",
        [&] { return dos_machine(CONVENTIONAL, with(UPPER, 0xD101, {0xD101, 'Z', 0x0000, 0x2EFE, ""})); },
-       {{"ALPHA", "ALPHA", "BETA", "free", "?", "?", "KVRDUMP", "DOS", "DELTA", "free", "-"}, ""}},
+       {{"ALPHA", "ALPHA", "BETA", "free", "?", "?", "KVRDUMP", "DOS", "DELTA", "free", "HMA"}, ""}},
       {"an earlier NUL device whose first block is no block is passed over",
        [] {
          ImageBuilder image = dos_machine();
@@ -175,10 +196,10 @@ TEST(Owners, UpperMemoryLinkedOrNotDamagedArenasAndNoArena) {
        {all, ""}},
       {"no NUL device: no arena",
        [] { return dos_machine().put_bytes(census_test::at_linear(LIST_OF_LISTS + 0x2C), "NUL    x"); },
-       {std::vector<std::string>(11, "-"), "arena: none found"}},
+       {none_found, "arena: none found"}},
       {"a NUL device of another attribute: no arena",
        [] { return dos_machine().put_word(census_test::at_linear(LIST_OF_LISTS + 0x26), 0x8000); },
-       {std::vector<std::string>(11, "-"), "arena: none found"}},
+       {none_found, "arena: none found"}},
   };
   for (const auto& c : cases) {
     const Owners found = owners_of(text_report(c.build()));
@@ -187,8 +208,28 @@ TEST(Owners, UpperMemoryLinkedOrNotDamagedArenasAndNoArena) {
   }
 }
 
-// A name from bytes 8-15 of the owner's own block, else from the program
-// path behind its environment's strings, else `?`.
+// What owner word `owner` stands for in an arena from 2000h: the block at
+// 2000h (up to 2FFFh, owned by `block_owner`, named `block_name`), then the
+// environment's block at 3000h (owned by `environment_owner`, `environment
+// size` paragraphs), the rest free.
+std::string owner_named(uint16_t owner, uint16_t block_owner, const std::string& block_name,
+                        uint16_t environment_owner = 0x2001, uint16_t environment_size = 0x0100,
+                        const std::function<void(ImageBuilder&)>& more = nullptr) {
+  ImageBuilder image;
+  census_test::put_list_of_lists(image, LIST_OF_LISTS, 0x2000, 0xFFFF);
+  census_test::put_blocks(image, {{0x2000, 'M', block_owner, 0x0FFF, block_name},
+                                  {0x3000, 'M', environment_owner, environment_size, ""},
+                                  {static_cast<uint16_t>(0x3001 + environment_size), 'Z', 0x0000, 0x0100, ""}});
+  if (more) more(image);
+  AddressSpace space(image.bytes());
+  const platform::RealModeMemory memory = space.memory();
+  census_report::Owners<platform::RealModeMemory> owners(memory, census_report::find_arena(memory));
+  return census_report::owner_text(owners.owner_named(owner)).text;
+}
+
+// A name from bytes 8-15 of the owner's own block (name bytes up to a NUL
+// or space padding), else from the program path behind the strings of an
+// environment whose block the owner still owns, else `?`.
 TEST(Owners, NamesComeFromTheOwnBlockThenTheProgramPath) {
   const uint16_t PSP = 0x2001, ENVIRONMENT = 0x3001;
   const struct {
@@ -198,11 +239,16 @@ TEST(Owners, NamesComeFromTheOwnBlockThenTheProgramPath) {
     std::string strings;      // the environment's strings, each NUL-ended
     std::string path;
     std::string expected;
+    uint16_t environment_owner = PSP;
   } cases[] = {
       {"the block's name", "ALPHA", PSP, "", "C:\\OTHER.COM", "ALPHA"},
       {"eight bytes, no NUL", "ABCDEFGH", PSP, "", "", "ABCDEFGH"},
+      {"a name padded with spaces", "ANSI    ", PSP, "", "", "ANSI"},
+      {"a name, a NUL, then stale bytes", std::string("EMM\0C:\\D", 8), PSP, "", "", "EMM"},
       {"the name of a block that is not its own is not used", "ALPHA", 0x1234, "", "C:\\DOS\\BETA.COM", "BETA"},
       {"a name with a space: the path", "AL PHA", PSP, "A=B", "C:\\DOS\\BETA.COM", "BETA"},
+      {"DOS 3's stale bytes are no name: the path", "C:\\DOS", PSP, "", "C:\\DOS\\BETA.COM", "BETA"},
+      {"a name with a dot: the path", "A.B", PSP, "", "C:\\DOS\\BETA.COM", "BETA"},
       {"a name with a byte from 80h up: the path", "\x81" "BC", PSP, "", "A:GAMMA.EXE", "GAMMA"},
       {"no name, a path after a drive only", "", PSP, "PATH=C:\\", "A:GAMMA.EXE", "GAMMA"},
       {"a path without an extension", "", PSP, "X=1", "C:\\BIN\\NOEXT", "NOEXT"},
@@ -211,30 +257,64 @@ TEST(Owners, NamesComeFromTheOwnBlockThenTheProgramPath) {
       {"a path that ends in a folder", "", PSP, "", "C:\\DOS\\", "?"},
       {"no path", "", PSP, "", "", "?"},
       {"a path with a space", "", PSP, "", "C:\\MY PROG.COM", "?"},
+      {"a path with a plus", "", PSP, "", "C:\\A+B.COM", "?"},
+      {"an environment freed: its block now another program's", "", PSP, "", "C:\\KVRDUMP.COM", "?", 0x4001},
+      {"an environment freed and not taken again", "", PSP, "", "C:\\KVRDUMP.COM", "?", 0x0000},
   };
   for (const auto& c : cases) {
-    ImageBuilder image;
-    census_test::put_blocks(image, {{0x2000, 'M', c.block_owner, 0x0100, c.block_name}});
-    census_test::put_program(image, PSP, ENVIRONMENT, c.strings.empty() ? "" : c.strings + std::string(1, '\0'), c.path);
-    AddressSpace space(image.bytes());
-    EXPECT_STREQ(census_report::owner_name(space.memory(), PSP).text, c.expected.c_str()) << c.name;
+    EXPECT_EQ(owner_named(PSP, c.block_owner, c.block_name, c.environment_owner, 0x0100,
+                          [&](ImageBuilder& image) {
+                            census_test::put_program(image, PSP, ENVIRONMENT,
+                                                     c.strings.empty() ? "" : c.strings + std::string(1, '\0'), c.path);
+                          }),
+              c.expected)
+        << c.name;
   }
 }
 
 TEST(Owners, OwnersThatAreNoProgram) {
-  ImageBuilder image;
-  census_test::put_program(image, 0x2001, 0x0000, "", "");  // a PSP without an environment
-  census_test::put_program(image, 0x2101, 0x3001, std::string(0x8000, 'x'), "C:\\LONG.COM");  // strings never end
-  // A path of 128 bytes has no NUL in the 128 bytes it may take; one of 127 has.
-  census_test::put_program(image, 0x2201, 0x4001, "", "C:\\" + std::string(114, 'D') + "\\LONGER.COM");
-  census_test::put_program(image, 0x2301, 0x5001, "", "C:\\" + std::string(113, 'D') + "\\LONGER.COM");
-  AddressSpace space(image.bytes());
   const struct {
+    const char* name;
     uint16_t owner;
+    std::function<void(ImageBuilder&)> program;
+    uint16_t environment_size;
     const char* expected;
-  } cases[] = {{0x0000, "free"}, {0x0008, "DOS"}, {0x0040, "?"}, {0x2001, "?"}, {0x2101, "?"}, {0x2201, "?"}, {0x2301, "LONGER"}};
+  } cases[] = {
+      {"free", 0x0000, nullptr, 0x0100, "free"},
+      {"DOS", 0x0008, nullptr, 0x0100, "DOS"},
+      {"DR-DOS: upper memory from XMS", 0x0006, nullptr, 0x0100, "XMS UMB"},
+      {"DR-DOS: an excluded range", 0x0007, nullptr, 0x0100, "excluded"},
+      {"a memory manager's own, lowest", 0xFFF7, nullptr, 0x0100, "memory manager"},
+      {"a memory manager's own, highest", 0xFFFF, nullptr, 0x0100, "memory manager"},
+      {"just below a memory manager's", 0xFFF6, nullptr, 0x0100, "?"},
+      {"no PSP", 0x0040, nullptr, 0x0100, "?"},
+      {"a PSP without an environment", 0x2001,
+       [](ImageBuilder& image) { census_test::put_program(image, 0x2001, 0x0000, "", ""); }, 0x0100, "?"},
+      {"strings that never end", 0x2001,
+       [](ImageBuilder& image) {
+         census_test::put_program(image, 0x2001, 0x3001, std::string(0x8000, 'x'), "C:\\LONG.COM");
+       },
+       0x0900, "?"},
+      {"strings that end past the environment's block", 0x2001,
+       [](ImageBuilder& image) { census_test::put_program(image, 0x2001, 0x3001, std::string(0x20, 'x') + '\0', "C:\\LONG.COM"); },
+       0x0002, "?"},
+      {"strings that end on its last byte", 0x2001,
+       [](ImageBuilder& image) { census_test::put_program(image, 0x2001, 0x3001, std::string(0x1E, 'x') + '\0', "C:\\LONG.COM"); },
+       0x0002, "LONG"},
+      // A path of 128 bytes has no NUL in the 128 bytes it may take; one of 127 has.
+      {"a path of 128 bytes", 0x2001,
+       [](ImageBuilder& image) {
+         census_test::put_program(image, 0x2001, 0x3001, "", "C:\\" + std::string(114, 'D') + "\\LONGER.COM");
+       },
+       0x0100, "?"},
+      {"a path of 127 bytes", 0x2001,
+       [](ImageBuilder& image) {
+         census_test::put_program(image, 0x2001, 0x3001, "", "C:\\" + std::string(113, 'D') + "\\LONGER.COM");
+       },
+       0x0100, "LONGER"},
+  };
   for (const auto& c : cases) {
-    EXPECT_STREQ(census_report::owner_name(space.memory(), c.owner).text, c.expected) << std::hex << c.owner;
+    EXPECT_EQ(owner_named(c.owner, 0x5000, "", 0x2001, c.environment_size, c.program), c.expected) << c.name;
   }
 }
 
@@ -242,13 +322,13 @@ TEST(Owners, JsonGivesEachOwnerAndTheArena) {
   ImageBuilder image = dos_machine(CONVENTIONAL, {{0x9FFF, 'M', 0x0008, 0x3000, "SC"}, {0xD000, 'Q', 0, 0, ""}});
   const std::string json = report_of(image, census_report::ReportFormat::JSON);
   EXPECT_TRUE(census_test::valid_report_json(json)) << json;
-  EXPECT_NE(json.find(R"({"address": "0191:0100", "linear": 6672, "unit_count": 10, "total": 10, "owner": "ALPHA"})"),
+  EXPECT_NE(json.find(R"({"address": "0191:0100", "linear": 6672, "unit_count": 10, "total": 10, "owner": "ALPHA", "owner_kind": "program"})"),
             std::string::npos)
       << json;
-  EXPECT_NE(json.find(R"({"address": "A000:0000", "linear": 655360, "unit_count": 6, "total": 51, "owner": "DOS"})"),
+  EXPECT_NE(json.find(R"({"address": "A000:0000", "linear": 655360, "unit_count": 6, "total": 51, "owner": "DOS", "owner_kind": "dos"})"),
             std::string::npos)
       << json;
-  EXPECT_NE(json.find(R"({"address": "D001:0100", "linear": 852240, "unit_count": 7, "total": 58, "owner": null})"),
+  EXPECT_NE(json.find(R"({"address": "D001:0100", "linear": 852240, "unit_count": 7, "total": 58, "owner": null, "owner_kind": "outside"})"),
             std::string::npos)
       << json;
   EXPECT_EQ(json.substr(json.rfind(", \"arena\": ")),
@@ -277,8 +357,8 @@ TEST(Owners, NoArenaWalksForEver) {
   EXPECT_EQ(end.damage, census_report::ArenaDamage::SIZE);
   EXPECT_EQ(end.block, 0xFFFF);
 
-  // Random bytes behind a List of Lists: every owner is one of the names
-  // the rule gives, 1 to 8 bytes from 21h to 7Eh.
+  // Random bytes behind a List of Lists: every owner's text fits its
+  // column, and every name is 1 to 8 name bytes.
   std::mt19937 random(1222);
   for (int round = 0; round < 20; ++round) {
     ImageBuilder junk(0x100000);
@@ -293,11 +373,37 @@ TEST(Owners, NoArenaWalksForEver) {
     ASSERT_TRUE(junk_arena.found) << round;
     for (int i = 0; i < 200; ++i) {
       const FarPtr handler = make_far_ptr(static_cast<uint16_t>(random()), static_cast<uint16_t>(random()));
-      const std::string owner = census_report::owner_of(junk_space.memory(), junk_arena, handler).text;
-      ASSERT_FALSE(owner.empty()) << round;
-      ASSERT_LE(owner.size(), 8u) << round;
-      for (char byte : owner) ASSERT_TRUE(byte >= 0x21 && byte <= 0x7E) << round << ": " << owner;
+      const census_report::Owner owner = census_report::owner_of(junk_space.memory(), junk_arena, handler);
+      const std::string text = census_report::owner_text(owner).text;
+      ASSERT_LE(text.size(), 17u) << round;
+      if (owner.kind != census_report::OwnerKind::PROGRAM && owner.kind != census_report::OwnerKind::DEVICE) continue;
+      const std::string name = owner.name;
+      ASSERT_EQ(text, owner.kind == census_report::OwnerKind::DEVICE ? name + " (device)" : name) << round;
+      ASSERT_FALSE(name.empty()) << round;
+      ASSERT_LE(name.size(), 8u) << round;
+      for (char byte : name) {
+        ASSERT_TRUE(byte >= 0x21 && byte <= 0x7E && strchr(".\"/\\[]:|<>+=;,*?", byte) == nullptr) << round << ": " << name;
+      }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The List of Lists is found at every place its NUL device's name may
+// stand, at every alignment, across the pieces the search reads.
+TEST(Owners, TheListOfListsIsFoundWhereverItLies) {
+  for (uint32_t list = 0x7FB0; list < 0x8030; ++list) {
+    ImageBuilder image;
+    census_test::put_list_of_lists(image, list, 0x9000, 0xFFFF);
+    census_test::put_blocks(image, {{0x9000, 'Z', 0x9001, 0x0100, "ALPHA"}});
+    AddressSpace space(image.bytes());
+    const census_report::Arena arena = census_report::find_arena(space.memory());
+    ASSERT_TRUE(arena.found) << std::hex << list;
+    EXPECT_EQ(arena.list_of_lists, list);
+    EXPECT_STREQ(census_report::owner_of(space.memory(), arena, make_far_ptr(0x9001, 0)).name, "ALPHA");
   }
 }
 

@@ -12,7 +12,8 @@
 # One NAME:PLACE per driver, in the order the scenario installs them: NAME
 # is its program's name; PLACE is "low" or "high" (its headers lie below or
 # above A000:0000), "lost" for one in upper memory past a damaged block (its
-# owner is "-", and the listing says where the arena is damaged), "end" for
+# owner is "-", and the listing says where the arena is damaged), "unnamed"
+# for one in conventional memory that nothing names (its owner is "?"), "end" for
 # the driver whose first header ends the walk (not listed: a signature it
 # does not carry), or "off" for one on another vector.
 set -euo pipefail
@@ -64,14 +65,15 @@ while read -r address driver; do
            fail "the walk does not end at $name's handler $address" ;;
     lost) [ "$segment" -ge $((16#A000)) ] || fail "$name's handler $address is not in upper memory"
           grep -q '^arena: damaged at ' "$kept/report_listing.txt" || fail "the listing finds no damage" ;;
+    unnamed) [ "$segment" -lt $((16#A000)) ] || fail "$name's handler $address is not in conventional memory" ;;
     off) ;;
-    *) fail "not a place (low, high, lost, end, off): $driver" ;;
+    *) fail "not a place (low, high, lost, unnamed, end, off): $driver" ;;
   esac
 done <<<"$expected"
 
 # Every handler line, counted or beyond the end: its address and owner.
 listed=$(grep -E '^ +[0-9]+  [0-9A-F]{4}:[0-9A-F]{4}  ' "$kept/report_listing.txt" | awk '{ print $2, $NF }')
-wanted=$(grep -v ':\(end\|off\)$' <<<"$expected" | sed 's/ [^ ]*:lost$/ -/; s/:[a-z]*$//')
+wanted=$(grep -v ':\(end\|off\)$' <<<"$expected" | sed 's/ [^ ]*:lost$/ -/; s/ [^ ]*:unnamed$/ ?/; s/:[a-z]*$//')
 if [ "$listed" != "$wanted" ]; then
   echo "the listing's handlers and owners are not the drivers' (expected, listed):" >&2
   diff <(echo "$wanted") <(echo "$listed") >&2 || true
