@@ -238,11 +238,11 @@ std::string address_of(FarPtr at) { return address_text(at).text; }
 
 // "NEWDRV", or "the handler at SSSS:OOOO" when no program is named.
 std::string who(const Verdict& verdict) {
-  return names_a_program(verdict.owner) ? verdict.owner.name.text : "the handler at " + address_of(verdict.handler);
+  return names_a_program(verdict.owner) ? verdict.owner.name : "the handler at " + address_of(verdict.handler);
 }
 // "OLDDRV at SSSS:OOOO", or "the handler at SSSS:OOOO".
 std::string who_at(const Verdict& verdict) {
-  return names_a_program(verdict.owner) ? std::string(verdict.owner.name.text) + " at " + address_of(verdict.handler)
+  return names_a_program(verdict.owner) ? std::string(verdict.owner.name) + " at " + address_of(verdict.handler)
                                         : "the handler at " + address_of(verdict.handler);
 }
 
@@ -257,7 +257,7 @@ const char* are(const Verdict& verdict) { return verdict.handlers == 1 ? " is" :
 
 std::string ends_walk_text(const Verdict& verdict) {
   std::string text = names_a_program(verdict.owner)
-                         ? std::string("the header of ") + verdict.owner.name.text + " at " + address_of(verdict.handler)
+                         ? std::string("the header of ") + verdict.owner.name + " at " + address_of(verdict.handler)
                          : "the header at " + address_of(verdict.handler);
   text += verdict.counted_before ? " no longer carries the signature" : " nearly carries the signature";
   text += ": the walk ends there";

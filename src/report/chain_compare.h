@@ -84,7 +84,9 @@ const char* change_name(Change change);
 // "whole", "cut", ... as listed above.
 const char* verdict_kind_name(Verdict::Kind kind);
 // Whether the owner is a program, named.
-inline bool names_a_program(const Owner& owner) { return owner.kind == OwnerKind::PROGRAM; }
+inline bool names_a_program(const Owner& owner) {
+  return owner.kind == OwnerKind::PROGRAM || owner.kind == OwnerKind::DEVICE;
+}
 // The verdict's line, without an ending newline.
 std::string verdict_text(const Verdict& verdict);
 

@@ -50,7 +50,7 @@ class JsonWriter {
   }
   JsonWriter& address(FarPtr at) { return string(address_text(at).text); }
   // An owner as the report names it, null outside every block.
-  JsonWriter& owner(const Owner& owner) { return owner.kind == OwnerKind::OUTSIDE ? null() : string(owner.name.text); }
+  JsonWriter& owner(const Owner& owner) { return owner.kind == OwnerKind::OUTSIDE ? null() : string(owner.name); }
 
  private:
   census_report::JsonWriter writer_;
@@ -97,7 +97,7 @@ std::string side_text(const std::optional<HandlerFacts>& handler) {
   const std::string position = std::to_string(handler->position);
   const std::string units = std::to_string(handler->units);
   snprintf(text, sizeof text, SIDE_COLUMNS, position.c_str(), address_text(handler->address).text, units.c_str(),
-           handler->owner.name.text);
+           owner_text(handler->owner).text);
   return text;
 }
 
@@ -124,7 +124,7 @@ std::string end_text(const WalkFacts& walk) {
   switch (end.reason) {
     case EndRecord::SIGNATURE: {
       if (end.null_link()) return "a null link, 0000:0000, ends the chain";
-      const std::string owner = names_a_program(walk.end_owner) ? std::string(" (") + walk.end_owner.name.text + ")" : "";
+      const std::string owner = names_a_program(walk.end_owner) ? std::string(" (") + walk.end_owner.name + ")" : "";
       return address + owner +
              (walk.near_miss() ? " nearly carries the signature (a near miss)" : " does not carry the signature");
     }
@@ -200,7 +200,7 @@ void write_handler_json(JsonWriter& json, const std::optional<HandlerFacts>& han
   }
   json.open('{').key("position").number(handler->position).key("address").address(handler->address);
   json.key("unit_count").number(handler->units).key("link").address(handler->link);
-  json.key("owner").owner(handler->owner).close('}');
+  json.key("owner").owner(handler->owner).key("owner_kind").string(owner_kind_name(handler->owner.kind)).close('}');
 }
 
 void write_end_json(JsonWriter& json, const WalkFacts& walk) {
@@ -368,7 +368,7 @@ void write_handler_cell(FILE* out, const char* side, const std::optional<Handler
             "<span class=\"owner\">%s</span></div>",
             static_cast<unsigned long>(handler->position), address_text(handler->address).text,
             address_text(handler->address).text, static_cast<unsigned long>(handler->position), handler->units,
-            html_text(handler->owner.name.text).c_str());
+            html_text(owner_text(handler->owner).text).c_str());
   }
   fputs("</td>", out);
 }

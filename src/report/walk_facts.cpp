@@ -56,9 +56,7 @@ void WalkRecorder::complete() {
   for (std::vector<HandlerFacts>* list : {&walk_.handlers, &walk_.beyond}) {
     for (HandlerFacts& handler : *list) handler.block_free = in_free_memory(walk_, handler.linear);
   }
-  OwnerName outside;
-  snprintf(outside.text, sizeof outside.text, "-");
-  walk_.end_owner = Owner{outside, OwnerKind::OUTSIDE};
+  walk_.end_owner = Owner{};  // outside every block
   for (const BlockRecord& block : blocks_) {
     if (block.begin <= walk_.end.linear && walk_.end.linear < block.end) walk_.end_owner = block.owner;
   }

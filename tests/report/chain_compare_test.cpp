@@ -83,13 +83,13 @@ TEST(ChainCompare, EachSideKeepsItsOwnPositionOwnerAndUnits) {
   const HandlerPair& added = comparison.pairs[0];
   EXPECT_FALSE(added.before);
   EXPECT_EQ(added.after->position, 0u);
-  EXPECT_STREQ(added.after->owner.name.text, "NEWDRV");
+  EXPECT_STREQ(added.after->owner.name, "NEWDRV");
   EXPECT_EQ(added.after->units, 7);
   EXPECT_EQ(added.after->linear, 0x1C40u);
   const HandlerPair& beta = comparison.pairs[2];
   EXPECT_EQ(beta.before->position, 1u);
   EXPECT_EQ(beta.after->position, 2u);
-  EXPECT_STREQ(beta.before->owner.name.text, "BETA");
+  EXPECT_STREQ(beta.before->owner.name, "BETA");
   EXPECT_EQ(beta.after->units, 100);
   EXPECT_EQ(beta.after->link, census_test::BIOS);
 }
