@@ -14,22 +14,30 @@
 ;                     the census reads it; else 66h
 ;   KVRLIST /?        a short usage
 ; Exit status: 0 when the listing is written; 1 when it cannot be (one line
-; on handle 2); 2 for an operand that holds no number or an unknown switch
-; (the usage on handle 2).
+; on handle 2), or when the memory DOS gave it is too small for its buffers
+; and stack; 2 for an operand that holds no number or an unknown switch (the
+; usage on handle 2).
 ;
 ; What the program relies on and keeps to:
-;   - at entry only CS = DS = ES = SS = the PSP's segment and SP near the
-;     top; the direction flag is cleared here, and every register and
-;     variable is set before it is read (DOS zeroes no memory);
+;   - at entry only CS = DS = ES = SS = the PSP's segment, the PSP and the
+;     program inside the block DOS gave it, which ends at the paragraph that
+;     PSP:0002 names; SP is not trusted (DOSBox sets FFFEh whatever the
+;     block's size).  Before the first push the top is checked against the
+;     end of the buffers and the stack (MEMORY_PARAGRAPHS from the PSP on),
+;     and SP moved to the stack's top; the direction flag is cleared here,
+;     and every register and variable is set before it is read (DOS zeroes
+;     no memory);
 ;   - ES is the program's own segment wherever a string instruction runs,
 ;     so that none needs a segment override (an 8086 drops an override on a
 ;     REP string instruction that an interrupt resumes); other reads of
 ;     foreign memory name their segment;
 ;   - foreign memory is read a byte at a time wherever a word could
 ;     straddle offset FFFFh (an 8086 wraps there, a 386 faults);
-;   - writes go only to its own segment: the stack, its variables, its
-;     output buffer and the NUL that ends the command tail in its PSP;
-;     interrupts stay enabled;
+;   - writes go only to its own memory, below the top: the stack, its
+;     variables, its output buffer and the NUL that ends the command tail
+;     in its PSP (in too little memory only the stack, in the PSP's FCBs
+;     and command tail, for the one line and the exit); interrupts stay
+;     enabled;
 ;   - the only services used are INT 21h functions 40h (write, to handles
 ;     1 and 2), 52h (the list of lists, for the memory arena) and 4Ch (end).
 
@@ -54,7 +62,11 @@ LISTED                  equ 0           ; exit statuses, as census-report's
 NOT_WRITTEN             equ 1
 USAGE_ERROR             equ 2
 
-OUT_BUFFER_SIZE         equ 2048        ; one write per 2 KiB of listing
+OUT_BUFFER_SIZE         equ 1024        ; one write per 1 KiB of listing
+STACK_SIZE              equ 256         ; the deepest call, DOS's and an
+                                        ; interrupt's frames, with room to spare
+PSP_TOP                 equ 2           ; the paragraph past the program's block
+SMALL_STACK_TOP         equ 100h        ; in too little memory: below the program
 
 LIST_FIRST_BLOCK        equ -2          ; in the list of lists: the arena's
 LIST_UPPER_BLOCK        equ 66h         ; first block, upper memory's first
@@ -96,6 +108,13 @@ COUNT_WIDTH             equ 7           ; the two spaces before it
 ;   never returns
 start:
         cld
+        mov ax, [PSP_TOP]
+        mov bx, cs
+        sub ax, bx
+        jb too_little
+        cmp ax, MEMORY_PARAGRAPHS
+        jb too_little
+        mov sp, stack_top
         mov word [out_pos], out_buffer
         ; The command tail, as a text that ends at a NUL, as an argument does.
         mov bl, [COMMAND_TAIL_LENGTH]
@@ -137,6 +156,17 @@ start:
         call write_text
         jc write_failed
         mov al, LISTED
+        jmp exit
+
+; The one line for a block too small for the buffers and the stack, from a
+; stack in the PSP's FCBs and command tail, which the PSP always holds.
+;   never returns
+too_little:
+        mov sp, SMALL_STACK_TOP
+        mov si, text_too_little
+        mov bx, STANDARD_ERROR
+        call write_text
+        mov al, NOT_WRITTEN
         jmp exit
 
 ; mirrors census-report's usage_error: the problem, then the usage, on
@@ -1039,6 +1069,8 @@ text_unknown_switch:
         db "KVRLIST: unknown switch", 13, 10, 0
 text_write_failed:
         db "KVRLIST: cannot write the listing", 13, 10, 0
+text_too_little:
+        db "KVRLIST: not enough memory", 13, 10, 0
 text_vector:            db "vector ", 0
 text_entry:             db "h: entry ", 0
 text_holds:             db " holds ", 0
@@ -1077,7 +1109,10 @@ text_dos:               db "DOS", 0
 text_unknown:           db "?", 0
 text_no_owner:          db "-", 0
 
-        section .bss
+; The variables, the buffer and the stack lie behind the program's bytes,
+; in the memory that the check at start finds below the top.
+program_end:
+        absolute program_end
 out_pos:        resw 1                  ; the buffer's next free byte
 first_block:    resw 1                  ; the arena's first block
 upper_block:    resw 1                  ; upper memory's first block
@@ -1096,3 +1131,7 @@ line_units:     resb 1                  ; the handler line's unit count
 line_linear:    resd 1                  ; and its header's linear address
 owner_text:     resb BLOCK_NAME_LENGTH + 1
 out_buffer:     resb OUT_BUFFER_SIZE
+        alignb 2
+                resb STACK_SIZE
+stack_top:
+MEMORY_PARAGRAPHS equ (stack_top - start + 100h + 15) / 16  ; from the PSP on

@@ -410,12 +410,7 @@ parse_command_line:
 .bad:   stc
         ret
 
-skip_spaces:
-        cmp     byte [si], ' '
-        jne     .done
-        inc     si
-        jmp     skip_spaces
-.done:  ret
+%include "command_line.inc"
 
 ; Reads hexadecimal digits at SI into AX; CF set if there is none.
 read_hex:
