@@ -111,7 +111,8 @@ void check_usage(const emu8086::RunResult& run, bool asked_for_it) {
 // Instructions the listing may take at most by the count of its lines and
 // of the arena's blocks: the environment's lookup through up to 64 KiB,
 // then for each line its text, a walk of the arena to find its owner and a
-// search of the owner's environment (up to 32 KiB) for its program's path.
+// search of the owner's environment (up to 32 KiB) for its program's path,
+// twice over: once for the line, once for the handler's finding.
 uint64_t listing_cost(const std::vector<uint8_t>& megabyte, const std::string& report) {
   const census_image::AddressSpace space(megabyte);
   const platform::RealModeMemory memory = space.memory();
@@ -121,7 +122,7 @@ uint64_t listing_cost(const std::vector<uint8_t>& megabyte, const std::string& r
     return false;
   });
   const uint64_t lines = static_cast<uint64_t>(std::count(report.begin(), report.end(), '\n'));
-  return 1500000 + lines * (3000 + blocks * 60 + 400000);
+  return 1500000 + lines * 2 * (3000 + blocks * 60 + 400000);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 ; its vector line on, with CRLF line ends: each handler the census counts
 ; with the program that owns its header, how the walk ended (with what lies
 ; beyond a near miss), a memory arena that is damaged (or none, when the
-; first block DOS names is none, as census-report then finds none), and the
+; first block DOS names is none, as census-report then finds none), a
+; warning for each handler that lies in free memory or in the memory DOS
+; gave the lister (its own, from its PSP to the top at PSP:0002, and any
+; block its PSP owns, or a block owned by a KVRLIST or KVRDUMP), and the
 ; total with the census's exit status.  Each routine names the C++ function
 ; it mirrors.
 ;
@@ -226,6 +229,8 @@ vector_chosen:
         les bx, [es:bx]                 ; the first handler
         mov [walk_start], bx
         mov [walk_start+2], es
+        mov [main_start], bx
+        mov [main_start+2], es
         mov si, text_holds
         call put_text
         call put_far
@@ -235,6 +240,7 @@ vector_chosen:
         pop es
 
         mov byte [line_beyond], 0
+        mov byte [findings_walk], 0
         call walk_twice
         mov ax, [total]
         mov [main_total], ax
@@ -273,6 +279,7 @@ vector_chosen:
         call put_text
 
 .total:
+        call put_findings
         mov si, text_total
         call put_text
         xor dx, dx
@@ -386,6 +393,11 @@ list_counted:
         add [total], cx
         cmp byte [listing], 0
         je .done
+        cmp byte [findings_walk], 0
+        je .line
+        call put_finding
+        jmp short .done
+.line:
         mov [line_units], cl
         mov ax, [position]
         mov dx, [position+2]
@@ -716,25 +728,44 @@ is_block_type:
 .done:
         ret
 
-; mirrors census_report::owner_of with owner_name
+; mirrors census_report::owner_of
 ;   in:  DX:AX = the linear address of a handler's header, DS = CS
 ;   out: its owner's name written
 ;   clobbers AX, BX, CX, DX, SI, DI, ES
 put_owner:
+        call header_paragraph
+        jc .no_owner
+        mov cl, 1
+        call arena_walk
+        jc .no_owner
+        call owner_name
+        jmp short .put
+.no_owner:
+        mov si, text_no_owner
+.put:
+        jmp put_text
+
+; The paragraph of a header's first byte, for arena_walk.
+;   in:  DX:AX = the header's linear address
+;   out: DI = its paragraph; CF set at 1 MiB and up, which no block holds
+;   clobbers AX, CL, DX
+header_paragraph:
         cmp dx, 10h
-        jae .no_owner                   ; at 1 MiB and up: in no block
+        cmc
+        jc .done
         mov cl, 4
         shr ax, cl
         ror dx, cl
-        or ax, dx
-        xchg di, ax                     ; DI = the header's paragraph
-        mov cl, 1
-        call arena_walk
-        jnc .owner
-.no_owner:
-        mov si, text_no_owner
-        jmp short .put
-.owner:
+        or ax, dx                       ; clears CF
+        xchg di, ax
+.done:
+        ret
+
+; mirrors census_report::owner_name
+;   in:  AX = an owner word, DS = CS
+;   out: SI = its name's text (owner_text for a program's name)
+;   clobbers AX, CX, DX, DI, ES
+owner_name:
         mov si, text_free
         cmp ax, FREE_OWNER
         je .put
@@ -767,11 +798,126 @@ put_owner:
         jnc .named
 .unknown:
         mov si, text_unknown
-        jmp short .put
+        ret
 .named:
         mov si, owner_text
 .put:
+        ret
+
+; mirrors census_report::detail::write_findings: the walk once more, from
+; the first handler, with the finding of each handler of the round that
+; makes the total, then of the header that ends it
+;   in:  main_start; DS = SS = CS
+;   clobbers AX, BX, CX, DX, SI, DI, BP, ES
+put_findings:
+        push cs
+        pop es
+        mov ax, [main_start]
+        mov [walk_start], ax
+        mov ax, [main_start+2]
+        mov [walk_start+2], ax
+        mov byte [line_beyond], 0
+        mov byte [findings_walk], 1
+        call walk_twice
+        cmp byte [end_kind], END_SIGNATURE
+        jne .done
+        les bx, [end_at]                ; its position follows the handlers'
+        jmp short put_finding
+.done:
+        ret
+
+; mirrors census_report::detail::write_finding with census_report::finding_at
+;   in:  ES:BX = a header, position = its place in the walk; DS = CS
+;   out: its warning written when it lies in free memory or the lister's;
+;        position + 1
+;   clobbers AX, BX, CX, DX, SI, DI, ES
+put_finding:
+        mov [finding_at], bx
+        mov [finding_at+2], es
+        call linear_address
+        call header_paragraph
+        jc .none
+        mov si, text_kvrlist
+        mov ax, di                      ; in its own memory: PSP <= paragraph
+        mov dx, cs                      ; < the top (PSP:0002, above the PSP)
+        sub ax, dx
+        mov cx, [PSP_TOP]
+        sub cx, dx
+        cmp ax, cx
+        jb .lister
+        mov cl, 1
+        call arena_walk
+        jc .none
+        mov si, text_kvrlist
+        mov dx, cs
+        cmp ax, dx                      ; a block its PSP owns
+        je .lister
+        cmp ax, FREE_OWNER
+        je .free
+        call owner_name
+        cmp si, owner_text
+        jne .none
+        mov di, text_kvrlist
+        call same_text
+        je .lister
+        mov di, text_kvrdump
+        call same_text
+        jne .none
+.lister:
+        push si
+        call put_warning_head
+        mov si, text_lister_memory
+        call put_text
+        pop si
+        call put_text
+        mov si, text_when_started
+        jmp short .unhooked
+.free:
+        call put_warning_head
+        mov si, text_free_memory
+.unhooked:
+        call put_text
+        mov si, text_unhooked
+        call put_text
+.none:
+        add word [position], 1
+        adc word [position+2], 0
+        ret
+
+; "warning: handler N at SSSS:OOOO lies in ", of the header at finding_at
+;   clobbers AX, BX, CX, DX, SI, ES
+put_warning_head:
+        mov si, text_warning
+        call put_text
+        mov ax, [position]
+        mov dx, [position+2]
+        xor cx, cx
+        call put_decimal
+        mov si, text_at
+        call put_text
+        les bx, [finding_at]
+        call put_far
+        mov si, text_lies_in
         jmp put_text
+
+; Whether the NUL-terminated texts at SI and DI are the same.
+;   out: ZF set when they are
+;   clobbers AL
+same_text:
+        push si
+        push di
+.byte:
+        mov al, [si]
+        cmp al, [di]
+        jne .done
+        inc si
+        inc di
+        test al, al
+        jnz .byte
+.done:
+        pop di
+        pop si
+        ret
 
 ; mirrors census_report::detail::name_from_program_path
 ;   in:  ES = an environment block's segment, DS = CS
@@ -1108,6 +1254,17 @@ text_free:              db "free", 0
 text_dos:               db "DOS", 0
 text_unknown:           db "?", 0
 text_no_owner:          db "-", 0
+text_warning:           db "warning: handler ", 0
+text_lies_in:           db " lies in ", 0
+text_free_memory:       db "free memory:", 13, 10, 0
+text_lister_memory:     db "the memory DOS gave ", 0
+text_when_started:      db 13, 10, "  when it started:", 13, 10, 0
+text_unhooked:
+        db "  the program that hooked the vector ended without unhooking it.", 13, 10
+        db "  Run CENSUS or KVRDUMP first: they are smaller and leave more of that", 13, 10
+        db "  memory as it was. Then find the program that ended without unhooking.", 13, 10, 0
+text_kvrlist:           db "KVRLIST", 0
+text_kvrdump:           db "KVRDUMP", 0
 
 ; The variables, the buffer and the stack lie behind the program's bytes,
 ; in the memory that the check at start finds below the top.
@@ -1118,6 +1275,9 @@ first_block:    resw 1                  ; the arena's first block
 upper_block:    resw 1                  ; upper memory's first block
 vector_number:  resw 1
 walk_start:     resd 1                  ; where walk_twice begins
+main_start:     resd 1                  ; the first handler the vector holds
+findings_walk:  resb 1                  ; the listing walk writes findings
+finding_at:     resd 1                  ; the header put_finding looks at
 listing:        resb 1                  ; the handlers counted now are listed
 walk_lists:     resb 1                  ; this walk lists (its second round)
 line_beyond:    resb 1                  ; the handler lines show no total

@@ -1,6 +1,6 @@
 ; KVRDRV: a resident driver of the KVR family, for the census's tests.
 ;
-;   KVRDRV vector count [S] [B] [W] [A] [E] [Nnnn]
+;   KVRDRV vector count [S] [B] [W] [A] [E] [X] [Nnnn]
 ;
 ;   vector  the service interrupt, in hexadecimal
 ;   count   the unit count of each header, in decimal (0..255)
@@ -18,6 +18,9 @@
 ;   E       damages DOS's arena: the memory block of its environment gets
 ;           the type byte "?" (neither "M" nor "Z"), as a stray write would
 ;           leave it; DOS itself reads no more than "is it Z?" there
+;   X       the unload bug: ends (4Ch) without staying resident and without
+;           unhooking the vector, which then points into memory DOS has
+;           taken back
 ;   Nnnn    nnn headers (default 1), each chained to the next
 ;
 ; Each header is a real handler: its entry point jumps on to the next
@@ -68,6 +71,7 @@ back            db      0
 wrap            db      0
 anonymous       db      0
 damage          db      0
+ends_dangling   db      0
 old_vector      dd      0
 first_handler   dd      0               ; offset, then segment
 resident        dw      0               ; paragraphs to keep
@@ -119,6 +123,11 @@ install:
         mov     es, ax
         mov     byte [es:0], '?'
 .resident:
+        cmp     byte [ends_dangling], 0
+        je      .stay_resident
+        mov     ax, 4C00h
+        int     21h
+.stay_resident:
         mov     ax, 3100h
         mov     dx, [resident]
         int     21h
@@ -131,7 +140,7 @@ fail:
         mov     ax, 4C01h
         int     21h
 
-usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [A] [E] [Nnnn]', 13, 10, '$'
+usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [A] [E] [X] [Nnnn]', 13, 10, '$'
 no_room_text    db      'KVRDRV: its memory block cannot hold the headers', 13, 10, '$'
 
 ; CF set when this program's memory block cannot hold what it lays out: the
@@ -395,7 +404,11 @@ parse_command_line:
         jne     .not_e
         mov     byte [damage], 1
         jmp     .option
-.not_e: cmp     al, 'N'
+.not_e: cmp     al, 'X'
+        jne     .not_x
+        mov     byte [ends_dangling], 1
+        jmp     .option
+.not_x: cmp     al, 'N'
         jne     .bad
         call    read_decimal
         jc      .bad
