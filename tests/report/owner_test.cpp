@@ -12,6 +12,7 @@
 
 #include "report/chain_report.h"
 #include "report/dos_arena.h"
+#include "report/html_view.h"
 #include "tests/report/dos_machine.h"
 #include "tests/support/handler_line.h"
 #include "tests/support/report_json.h"
@@ -125,6 +126,27 @@ TEST(Owners, EachHandlerIsNamedForTheProgramWhoseBlockHoldsIt) {
             "warning: handler 11 at 0C00:0040 lies in the memory DOS gave KVRDUMP\n"
             "  when it started:\n" UNHOOKED
             "total 75, exit status 75\n");
+}
+
+// The page lists the same dangling handlers among its warnings.
+TEST(Owners, ThePageWarnsOfTheSameDanglingHandlers) {
+  AddressSpace space(dos_machine().bytes());
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* out = open_memstream(&text, &length);
+  {
+    census_report::HtmlView page(out);
+    census_report::report_chain(page, 0x66, space.memory());
+    page.finish();
+  }
+  fclose(out);
+  const std::string html(text, length);
+  free(text);
+  for (const char* warning : {"handler 3 at 0172:0000 lies in free memory:",
+                              "handler 6 at 0255:0100 lies in the memory DOS gave KVRDUMP when it started:",
+                              "handler 11 at 0C00:0040 lies in the memory DOS gave KVRDUMP when it started:"}) {
+    EXPECT_NE(html.find(warning), std::string::npos) << warning;
+  }
 }
 
 // The owners column and the arena line of each report.
