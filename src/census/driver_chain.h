@@ -24,11 +24,22 @@
 //   uint8_t  read_byte(FarPtr) const
 //   FarPtr   read_far_ptr(FarPtr) const     offset word, then segment word,
 //                                           little-endian, wrapping
-// and, where it holds the bytes in host memory, may also offer
+// and may also offer
+//   void read_bytes(FarPtr at, uint16_t count, uint8_t* out) const
+//        the `count` bytes from `at`, each offset wrapping inside at's
+//        segment; the walk then reads a header's ten signature bytes at once
+//   bool holds(FarPtr at, uint16_t length) const
+//        whether every byte of the `length` from `at` is in memory; a memory
+//        that may lack bytes, and notes the first it is asked for, offers
+//        it.  The signature is then read at once only where all ten are
+//        held; elsewhere byte by byte, stopping at the first that differs,
+//        so that a byte the memory lacks is asked for only where the test
+//        reaches it
 //   const uint8_t* contiguous(FarPtr at, uint16_t length) const
-// the `length` bytes from `at` as one block, or nullptr where they would pass
-// the end of at's segment; a header that lies whole in its segment is then
-// read straight from that block.
+//        where it holds the bytes in host memory: the `length` bytes from
+//        `at` as one block, or nullptr where they would pass the end of
+//        at's segment; a header that lies whole in its segment is then read
+//        straight from that block
 //
 // A caller that needs to see the walk (the chain report) passes an
 // `Observer`, told of each step as the walk takes it:
@@ -50,6 +61,7 @@
 #ifndef CENSUS_DRIVER_CHAIN_H
 #define CENSUS_DRIVER_CHAIN_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "census/far_ptr.h"
@@ -64,13 +76,33 @@ constexpr uint16_t SIGNATURE_LENGTH = 10;
 constexpr char DRIVER_SIGNATURE[SIGNATURE_LENGTH + 1] = "KVR DRIVER";
 constexpr uint16_t HEADER_LENGTH = SIGNATURE_OFFSET + SIGNATURE_LENGTH;
 
-// The three fields of a header, as the image builder writes them.  The walk
-// has no use for it: it reads each field through the memory when it needs it.
+// A driver header as it lies in memory from the handler's entry point, each
+// field at its width.  The walk reads the header through the offsets above;
+// the checks below hold them to this picture.
+struct DriverHeaderLayout {
+  uint8_t entry_point[5];  // the handler's code
+  uint8_t link[4];         // offset word, then segment word
+  uint8_t unread[4];
+  uint8_t unit_count;
+  uint8_t signature[10];
+};
+static_assert(offsetof(DriverHeaderLayout, link) == LINK_OFFSET, "the chain link's offset");
+static_assert(offsetof(DriverHeaderLayout, unit_count) == COUNT_OFFSET, "the unit count's offset");
+static_assert(offsetof(DriverHeaderLayout, signature) == SIGNATURE_OFFSET, "the signature's offset");
+static_assert(sizeof(DriverHeaderLayout::signature) == SIGNATURE_LENGTH, "the signature's length");
+static_assert(sizeof(DriverHeaderLayout) == HEADER_LENGTH, "the header ends with its signature");
+
+// The three fields of a header that the walk reads, as one record, for
+// those that make or read a header whole (the image builder writes its
+// headers from it).  The walk itself reads each field through the memory
+// when it needs it, and only then.
 struct DriverHeader {
   FarPtr link;
   uint8_t unit_count;
   uint8_t signature[SIGNATURE_LENGTH];
 };
+static_assert(sizeof(DriverHeader::link) == sizeof(DriverHeaderLayout::link), "a link is a far pointer");
+static_assert(sizeof(DriverHeader::unit_count) == sizeof(DriverHeaderLayout::unit_count), "a count is a byte");
 
 constexpr FarPtr vector_entry_address(uint16_t number) {
   const uint16_t entry = static_cast<uint16_t>(number * 4u);
@@ -110,11 +142,44 @@ struct has_contiguous_view<Memory,
   static constexpr bool value = true;
 };
 
+template <typename Memory, typename = void>
+struct has_read_bytes {
+  static constexpr bool value = false;
+};
+template <typename Memory>
+struct has_read_bytes<Memory, decltype(void(declared_value<const Memory&>().read_bytes(
+                                  FarPtr{0, 0}, 0, declared_value<uint8_t*>())))> {
+  static constexpr bool value = true;
+};
+
+template <typename Memory, typename = void>
+struct has_held_map {
+  static constexpr bool value = false;
+};
+template <typename Memory>
+struct has_held_map<Memory, decltype(void(declared_value<const Memory&>().holds(FarPtr{0, 0}, 0)))> {
+  static constexpr bool value = true;
+};
+
+// Whether the memory holds the `length` bytes from `at`; a memory without a
+// held map holds everything.
+template <typename Memory>
+CENSUS_HOT bool holds(const Memory& memory, FarPtr at, uint16_t length) {
+  if constexpr (has_held_map<Memory>::value) {
+    return memory.holds(at, length);
+  } else {
+    (void)memory, (void)at, (void)length;
+    return true;
+  }
+}
+
 // One handler's header.  Where the memory hands out the whole header as one
 // block of host memory, its fields are read straight from that block, the
 // ten signature bytes compared at once; otherwise each field is read through
-// the memory when asked for, and the signature test stops at the first byte
-// that differs.  Either way the fields are read in the order asked.
+// the memory when asked for, the ten signature bytes at once where the
+// memory reads several and holds them all, else one by one, the test
+// stopping at the first that differs.  Either way the fields are read in the
+// order asked.
 struct Header {
   FarPtr handler;
   const uint8_t* bytes;  // nullptr: read through the memory
@@ -129,12 +194,23 @@ CENSUS_HOT Header header_at(const Memory& memory, FarPtr handler) {
   }
 }
 
+CENSUS_HOT bool is_driver_signature(const uint8_t* bytes) {
+  return __builtin_memcmp(bytes, DRIVER_SIGNATURE, SIGNATURE_LENGTH) == 0;
+}
+
 template <typename Memory>
 CENSUS_HOT bool has_signature(const Memory& memory, Header header) {
   if (has_contiguous_view<Memory>::value && header.bytes != nullptr) {
-    return __builtin_memcmp(header.bytes + SIGNATURE_OFFSET, DRIVER_SIGNATURE, SIGNATURE_LENGTH) == 0;
+    return is_driver_signature(header.bytes + SIGNATURE_OFFSET);
   }
   const FarPtr signature = plus(header.handler, SIGNATURE_OFFSET);
+  if constexpr (has_read_bytes<Memory>::value) {
+    if (holds(memory, signature, SIGNATURE_LENGTH)) {
+      uint8_t bytes[SIGNATURE_LENGTH];
+      memory.read_bytes(signature, SIGNATURE_LENGTH, bytes);
+      return is_driver_signature(bytes);
+    }
+  }
   for (uint16_t i = 0; i < SIGNATURE_LENGTH; ++i) {
     if (memory.read_byte(plus(signature, i)) != static_cast<uint8_t>(DRIVER_SIGNATURE[i])) return false;
   }

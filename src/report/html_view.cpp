@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "report/address_text.h"
+#include "report/html_text.h"
 #include "report/quoting.h"
 #include "report/text_view.h"
 
@@ -60,29 +61,6 @@ const KindLook& look_of(OwnerKind kind) {
 
 constexpr char LOOP_COLOUR[] = "#e8710a";
 constexpr char WARNING_COLOUR[] = "#c0392b";
-
-// A text from outside (an image's name, an owner) as HTML text: echoed on
-// one line as the text report echoes it (quoting.h), the markup characters
-// as references.
-std::string html_text(const char* text) {
-  std::string out;
-  for (const unsigned char* at = reinterpret_cast<const unsigned char*>(text); *at != 0; ++at) {
-    EchoEscape escape;
-    if (const char* escaped = echo_escape(*at, escape)) {
-      out += escaped;
-      continue;
-    }
-    switch (*at) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += static_cast<char>(*at);
-    }
-  }
-  return out;
-}
 
 double map_x(uint32_t linear) { return MAP_LEFT + MAP_WIDTH * static_cast<double>(linear) / SPACE; }
 

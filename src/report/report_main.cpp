@@ -1,11 +1,15 @@
 // census-report: the census's walk over memory images, handler by handler.
 //
 //   census-report [-h|--help] [--version] [--vector HEX] [--json|--html] [IMAGE...]
+//   census-report [--vector HEX] [--json|--html] --compare BEFORE AFTER
 //
 // Each IMAGE is reported in turn, read by the host census's own rules
 // (`-` is standard input); without one, the file named by KVR_MEMORY_IMAGE.
 // One view prints every report: text, JSON (--json, an object per line) or
 // one HTML page for them all (--html, ended after the last image).
+// --compare takes exactly two images of one machine and writes what changed
+// between their walks (compare_output.h), in the same three forms; standard
+// input may be one of them, not both.
 // The vector is --vector's text read as the census reads "KVR DS" (a text
 // that holds no number is a usage error), else "KVR DS" from the
 // environment, else 66h.  Exit status: 0 when every report is printed, 2 for
@@ -18,17 +22,21 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "census/service_vector.h"
 #include "census/text.h"
 #include "platform/host/memory_image.h"
 #include "platform/host/platform.h"
+#include "report/chain_compare.h"
+#include "report/compare_output.h"
 #include "report/html_view.h"
 #include "report/json_view.h"
 #include "report/quoting.h"
 #include "report/report_walk.h"
 #include "report/text_view.h"
+#include "report/walk_facts.h"
 
 #ifndef CENSUS_VERSION
 #error "CENSUS_VERSION comes from the build"
@@ -38,7 +46,7 @@ namespace {
 
 using census_report::write_echoed;
 
-constexpr char USAGE[] = "usage: census-report [--vector HEX] [--json|--html] [IMAGE...]";
+constexpr char USAGE[] = "usage: census-report [--vector HEX] [--json|--html] [IMAGE... | --compare BEFORE AFTER]";
 constexpr int PRINTED = 0;
 constexpr int NOT_READ_OR_NOT_WRITTEN = 1;
 constexpr int USAGE_ERROR = 2;
@@ -47,6 +55,7 @@ struct Options {
   const char* vector_text = nullptr;
   bool json = false;
   bool html = false;
+  bool compare = false;
   std::vector<const char*> images;
 };
 
@@ -79,10 +88,16 @@ int print_help() {
          "  --html        one HTML page for all the images, with the chain drawn\n"
          "  IMAGE...      the memory images, - for standard input\n"
          "                (default: $%s)\n"
+         "  --compare BEFORE AFTER\n"
+         "                what changed between two images of one machine:\n"
+         "                the handlers paired, kept, added or gone, and the\n"
+         "                verdict, as text, --json or --html (one of them\n"
+         "                may be -)\n"
          "  -h, --help, --version\n\n"
          "Exit status:\n"
          "  0  every report is printed (also for --help and --version)\n"
-         "  1  an image cannot be read (the others are still reported),\n"
+         "  1  an image cannot be read (the others are still reported;\n"
+         "     with --compare, nothing is compared),\n"
          "     or the output cannot be written\n"
          "  2  a usage error\n",
          USAGE, platform::MEMORY_IMAGE_VARIABLE);
@@ -99,6 +114,8 @@ int parse_options(int argc, char** argv, Options& options) {
         operands_only = true;
       } else if (strcmp(argument, "--json") == 0) {
         options.json = true;
+      } else if (strcmp(argument, "--compare") == 0) {
+        options.compare = true;
       } else if (strcmp(argument, "--html") == 0) {
         options.html = true;
       } else if (strcmp(argument, "--vector") == 0) {
@@ -133,6 +150,55 @@ bool choose_vector(const Options& options, uint16_t& number) {
   return parsed.has_number;
 }
 
+// Loads the image at `path`, or says on standard error why it cannot.
+bool load_image(const char* path, platform::MemoryImage& image, bool& standard_input_read, const char*& format) {
+  // Standard input delivers its image once; a second `-` (or /dev/stdin,
+  // or any name of the same file) would read what the first left behind.
+  const bool standard_input = platform::names_standard_input(path);
+  const platform::ImageLoad load =
+      standard_input && standard_input_read
+          ? platform::ImageLoad{platform::ImageLoad::UNREADABLE, "standard input was read already", ""}
+          : platform::load_memory_image(path, image);
+  standard_input_read = standard_input_read || standard_input;
+  if (load.outcome != platform::ImageLoad::LOADED) {
+    fflush(stdout);  // the reports before it come first
+    fputs("census-report: memory image ", stderr);
+    write_echoed(stderr, path);
+    fprintf(stderr, ": %s\n", load.problem);
+    return false;
+  }
+  format = load.format;
+  return true;
+}
+
+// The two walks are recorded one after the other in the one image.
+int compare_images(const Options& options, uint16_t number, census_report::ComparisonFormat format,
+                   platform::MemoryImage& image) {
+  if (options.images.size() != 2) {
+    const std::string given = std::to_string(options.images.size());
+    return usage_error("--compare takes two images, BEFORE and AFTER, not ", given.c_str());
+  }
+  if (platform::names_standard_input(options.images[0]) && platform::names_standard_input(options.images[1])) {
+    return usage_error("--compare: standard input holds one image; it cannot be both BEFORE and AFTER");
+  }
+  std::vector<census_report::WalkFacts> walks;
+  std::vector<std::string> formats;
+  bool standard_input_read = false;
+  for (const char* path : options.images) {
+    const char* loaded_format = nullptr;
+    if (!load_image(path, image, standard_input_read, loaded_format)) continue;
+    formats.push_back(loaded_format);
+    walks.push_back(census_report::record_walk(number, image.memory()));
+  }
+  if (walks.size() != 2) return NOT_READ_OR_NOT_WRITTEN;
+  const census_report::Comparison comparison = census_report::compare_walks(walks[0], walks[1]);
+  census_report::write_comparison(stdout, format,
+                                  census_report::ComparedImage{{options.images[0], formats[0].c_str(), {}, false}, walks[0]},
+                                  census_report::ComparedImage{{options.images[1], formats[1].c_str(), {}, false}, walks[1]},
+                                  comparison);
+  return finish_output("the comparison");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +209,13 @@ int main(int argc, char** argv) {
   uint16_t number = 0;
   if (!choose_vector(options, number)) {
     return usage_error("--vector \"", options.vector_text, "\" holds no hexadecimal number");
+  }
+  static platform::MemoryImage image;
+  if (options.compare) {
+    const census_report::ComparisonFormat format = options.json   ? census_report::ComparisonFormat::JSON
+                                                   : options.html ? census_report::ComparisonFormat::HTML
+                                                                  : census_report::ComparisonFormat::TEXT;
+    return compare_images(options, number, format, image);
   }
   if (options.images.empty()) {
     const char* path = getenv(platform::MEMORY_IMAGE_VARIABLE);
@@ -160,27 +233,15 @@ int main(int argc, char** argv) {
   census_report::ReportView& view = options.json   ? static_cast<census_report::ReportView&>(json)
                                     : options.html ? static_cast<census_report::ReportView&>(html)
                                                    : text;
-  static platform::MemoryImage image;
   int status = PRINTED;
   bool standard_input_read = false;
   for (const char* path : options.images) {
-    // Standard input delivers its image once; a second `-` (or /dev/stdin,
-    // or any name of the same file) would read what the first left behind.
-    const bool standard_input = platform::names_standard_input(path);
-    const platform::ImageLoad load =
-        standard_input && standard_input_read
-            ? platform::ImageLoad{platform::ImageLoad::UNREADABLE, "standard input was read already", ""}
-            : platform::load_memory_image(path, image);
-    standard_input_read = standard_input_read || standard_input;
-    if (load.outcome != platform::ImageLoad::LOADED) {
-      fflush(stdout);  // the reports before it come first
-      fputs("census-report: memory image ", stderr);
-      write_echoed(stderr, path);
-      fprintf(stderr, ": %s\n", load.problem);
+    const char* loaded_format = nullptr;
+    if (!load_image(path, image, standard_input_read, loaded_format)) {
       status = NOT_READ_OR_NOT_WRITTEN;
       continue;
     }
-    census_report::report_image(view, census_report::ImageLabel{path, load.format, image.cpu(), image.wraps_at_1mib()},
+    census_report::report_image(view, census_report::ImageLabel{path, loaded_format, image.cpu(), image.wraps_at_1mib()},
                                 number, image.memory());
     if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   }

@@ -76,6 +76,33 @@ def browser(chromium, *arguments):
                           capture_output=True, text=True, timeout=120)
 
 
+def source_problems(text):
+    """What keeps the page's text from being one self-contained HTML5 document."""
+    problems = []
+    if not text.startswith("<!DOCTYPE html>\n<html lang=\"en\">"):
+        problems.append("the page does not begin as an HTML5 document")
+    source = parse(text)
+    problems += [f"page: {problem}" for problem in source.problems]
+    if source.open:
+        problems.append(f"page: elements left open: {source.open}")
+    for tag in ("script", "link", "iframe", "img", "object"):
+        if tag in source.tags:
+            problems.append(f"page: holds <{tag}>")
+    return problems
+
+
+def screenshot_problems(chromium, url, png_file, size):
+    """The page's screenshot taken into png_file, and whether it is blank."""
+    shot = browser(chromium, "--hide-scrollbars", f"--window-size={size}", f"--screenshot={png_file}", url)
+    if shot.returncode != 0 or not os.path.exists(png_file):
+        return [f"chromium --screenshot: status {shot.returncode}"]
+    with Image.open(png_file) as picture:
+        colours = picture.convert("RGB").getcolors(maxcolors=1 << 20) or []
+    if len(colours) < 8 or max(count for count, _ in colours) > 0.98 * sum(count for count, _ in colours):
+        return [f"the screenshot {png_file} is blank ({len(colours)} colours)"]
+    return []
+
+
 def check_picture(boxes, image, problems, where):
     def having(kind):
         return [box for box in boxes if kind in box.get("class", "").split()]
@@ -119,15 +146,7 @@ def main(arguments):
         written.write(result.stdout)
     text = result.stdout.decode("utf-8")  # a page that is no UTF-8 fails here
 
-    if not text.startswith("<!DOCTYPE html>\n<html lang=\"en\">"):
-        problems.append("the page does not begin as an HTML5 document")
-    source = parse(text)
-    problems += [f"page: {problem}" for problem in source.problems]
-    if source.open:
-        problems.append(f"page: elements left open: {source.open}")
-    for tag in ("script", "link", "iframe", "img", "object"):
-        if tag in source.tags:
-            problems.append(f"page: holds <{tag}>")
+    problems += source_problems(text)
 
     url = "file://" + page_file
     dumped = browser(chromium, "--dump-dom", url)
@@ -141,14 +160,7 @@ def main(arguments):
     for number, (boxes, image) in enumerate(zip(dom.pictures, shown)):
         check_picture(boxes, image, problems, f"image {number} ({image['file']})")
 
-    shot = browser(chromium, "--hide-scrollbars", "--window-size=1100,1400", f"--screenshot={png_file}", url)
-    if shot.returncode != 0 or not os.path.exists(png_file):
-        problems.append(f"chromium --screenshot: status {shot.returncode}")
-    else:
-        with Image.open(png_file) as picture:
-            colours = picture.convert("RGB").getcolors(maxcolors=1 << 20) or []
-        if len(colours) < 8 or max(count for count, _ in colours) > 0.98 * sum(count for count, _ in colours):
-            problems.append(f"the screenshot {png_file} is blank ({len(colours)} colours)")
+    problems += screenshot_problems(chromium, url, png_file, "1100,1400")
 
     for problem in problems:
         print(f"{page}: {problem}", file=sys.stderr)

@@ -159,6 +159,79 @@ TEST(WalkDriverChain, ReadsOnlyTheHeaderFieldsInOrder) {
   EXPECT_EQ(header_reads(end_of_segment)[2], "5000:0000");
 }
 
+// Writes down each read the walk asks of a memory that reads several bytes
+// at once and may lack some: "bytes S:O" for the ten of a signature, "byte",
+// "link" for the others.
+class CallLog {
+ public:
+  explicit CallLog(platform::RealModeMemory memory) : memory_(memory) {}
+
+  uint8_t read_byte(FarPtr at) const {
+    calls_.push_back("byte " + text(at));
+    return memory_.read_byte(at);
+  }
+  FarPtr read_far_ptr(FarPtr at) const {
+    calls_.push_back("link " + text(at));
+    return memory_.read_far_ptr(at);
+  }
+  void read_bytes(FarPtr at, uint16_t count, uint8_t* out) const {
+    calls_.push_back("bytes " + text(at) + (count == 10 ? "" : " of " + std::to_string(count)));
+    memory_.read_bytes(at, count, out);
+  }
+  bool holds(FarPtr at, uint16_t length) const { return memory_.holds(at, length); }
+
+  std::string calls() const {
+    std::string out;
+    for (const std::string& call : calls_) out += (out.empty() ? "" : ", ") + call;
+    return out;
+  }
+
+ private:
+  platform::RealModeMemory memory_;
+  mutable std::vector<std::string> calls_;
+};
+
+// The signature is read as one run of ten bytes where the memory holds them
+// all, wrapping round the end of its segment; where it lacks one, byte by
+// byte up to the first that differs, so that a byte differing before the
+// gap ends the walk without reading the gap.  A -> B -> nowhere, 1 + 2.
+TEST(WalkDriverChain, ReadsTheSignatureAtOnceWhereTheMemoryHoldsItAll) {
+  const FarPtr end_of_segment = make_far_ptr(0x5000, 0xFFF0);
+  const uint32_t b_linear = 0x4D5C0;
+  const std::string a_and_vector =
+      "link 0000:0198, bytes 1A2B:010E, byte 1A2B:010D, link 1A2B:0105, ";
+  const struct {
+    const char* name;
+    FarPtr b;
+    std::string b_signature;
+    std::vector<platform::LinearRange> holes;
+    std::string calls;
+    uint16_t total;
+    uint32_t hole_read;  // 0: none
+  } cases[] = {
+      {"all held", B, "KVR DRIVER", {},
+       a_and_vector + "bytes 4D3C:020E, byte 4D3C:020D, link 4D3C:0205, bytes 0C00:004E", 3, 0},
+      {"B's signature round the end of its segment", end_of_segment, "KVR DRIVER", {},
+       a_and_vector + "bytes 5000:FFFE, byte 5000:FFFD, link 5000:FFF5, bytes 0C00:004E", 3, 0},
+      {"B's second byte differs, its third is missing", B, "KXR DRIVER", {{b_linear + 16, b_linear + 0xFF}},
+       a_and_vector + "byte 4D3C:020E, byte 4D3C:020F", 1, 0},
+      {"B's two bytes before a gap are alike", B, "KVR DRIVER", {{b_linear + 16, b_linear + 0xFF}},
+       a_and_vector + "byte 4D3C:020E, byte 4D3C:020F, byte 4D3C:0210", 1, b_linear + 16},
+      {"a gap after B's signature", B, "KVR DRIVER", {{b_linear + 24, b_linear + 0xFF}},
+       a_and_vector + "bytes 4D3C:020E, byte 4D3C:020D, link 4D3C:0205, bytes 0C00:004E", 3, 0},
+  };
+  for (const auto& c : cases) {
+    ImageBuilder image;
+    image.put_chain(0x66, {A, c.b}, {1, 2}, NOWHERE).put_header(c.b, 2, NOWHERE, c.b_signature);
+    const AddressSpace space(image.bytes(), c.holes);
+    const CallLog memory(space.memory());
+    EXPECT_EQ(walk_driver_chain(0x66, memory), c.total) << c.name;
+    EXPECT_EQ(memory.calls(), c.calls) << c.name;
+    EXPECT_EQ(space.memory().hole_read(), c.hole_read != 0) << c.name;
+    EXPECT_EQ(space.memory().first_hole(), c.hole_read) << c.name;
+  }
+}
+
 // Writes down what the walk tells its observer, one entry per step.
 struct EventLog {
   std::vector<std::string>* events;

@@ -36,7 +36,7 @@ while IFS='|' read -r words want; do
   got=$(offers "${typed[@]}" | paste -sd' ')
   [ "$got" = "$want" ] || { echo "FAIL: census-report $words<TAB> offers '$got', not '$want'"; failed=1; }
 done <<'TABLE'
---|--help --html --json --vector --version
+--|--compare --help --html --json --vector --version
 --v|--vector --version
 --j|--json
 --x|

@@ -28,7 +28,7 @@ using census_test::Outcome;
 const FarPtr A = make_far_ptr(0x1A2B, 0x0100);
 const FarPtr B = make_far_ptr(0x4D3C, 0x0200);
 const FarPtr NOWHERE = make_far_ptr(0x0C00, 0x0040);
-const char USAGE[] = "usage: census-report [--vector HEX] [--json|--html] [IMAGE...]";
+const char USAGE[] = "usage: census-report [--vector HEX] [--json|--html] [IMAGE... | --compare BEFORE AFTER]";
 
 class CensusReport : public census_test::ScratchFolder {
  protected:

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "census/driver_chain.h"
 #include "census/far_ptr.h"
 #include "platform/host/real_mode_memory.h"
 
@@ -29,6 +30,18 @@ constexpr uint16_t HEADER_SIGNATURE = 14;  // SIGNATURE_LENGTH bytes
 constexpr uint16_t SIGNATURE_LENGTH = 10;
 constexpr char SIGNATURE[SIGNATURE_LENGTH + 1] = "KVR DRIVER";
 constexpr uint16_t HEADER_SIZE = HEADER_SIGNATURE + SIGNATURE_LENGTH;
+static_assert(sizeof(census::DriverHeader::signature) == SIGNATURE_LENGTH, "the record's signature is the header's");
+
+// The record of a header's three fields: `units` and `link`, and the ten
+// signature bytes of `signature`, NUL-padded when it is shorter; the
+// signature may be spoiled on purpose.
+inline census::DriverHeader driver_header(uint8_t units, FarPtr link, const std::string& signature = SIGNATURE) {
+  census::DriverHeader header{link, units, {}};
+  for (size_t i = 0; i < SIGNATURE_LENGTH && i < signature.size(); ++i) {
+    header.signature[i] = static_cast<uint8_t>(signature[i]);
+  }
+  return header;
+}
 
 // Where the vector table holds the far pointer of interrupt `number`: four
 // bytes per number from 0000:0000, the 16-bit offset wrapping, and from
@@ -68,16 +81,19 @@ class ImageBuilder {
 
   ImageBuilder& set_vector(uint16_t number, FarPtr handler) { return put_far_ptr(vector_entry(number), handler); }
 
-  // A driver header at `handler`: its link, its unit count and its ten
-  // signature bytes (NUL-padded when `signature` is shorter), each field
-  // wrapping inside the handler's segment; the signature may be spoiled on
-  // purpose.
+  // A driver header at `handler`, its three fields at the places above,
+  // each wrapping inside the handler's segment.
+  ImageBuilder& put_header(FarPtr handler, const census::DriverHeader& header) {
+    put_far_ptr(census::plus(handler, HEADER_LINK), header.link);
+    put_byte(census::plus(handler, HEADER_UNIT_COUNT), header.unit_count);
+    for (uint16_t i = 0; i < SIGNATURE_LENGTH; ++i) {
+      put_byte(census::plus(handler, static_cast<uint16_t>(HEADER_SIGNATURE + i)), header.signature[i]);
+    }
+    return *this;
+  }
+
   ImageBuilder& put_header(FarPtr handler, uint8_t units, FarPtr link, const std::string& signature = SIGNATURE) {
-    put_far_ptr(census::plus(handler, HEADER_LINK), link);
-    put_byte(census::plus(handler, HEADER_UNIT_COUNT), units);
-    std::string padded = signature.substr(0, SIGNATURE_LENGTH);
-    padded.resize(SIGNATURE_LENGTH, '\0');
-    return put_bytes(census::plus(handler, HEADER_SIGNATURE), padded);
+    return put_header(handler, driver_header(units, link, signature));
   }
 
   // Headers at `handlers` in chain order, hooked on `number`; the last links
@@ -97,17 +113,35 @@ class ImageBuilder {
   std::vector<uint8_t> image_;
 };
 
-// The address space the host census would make of an image.
+// The address space the host census would make of an image.  Given
+// `holes` (linear first..last each, ascending, apart), it lacks them as a
+// dump with holes does: its memory reads them as 0 and notes the first it
+// is asked for.
 class AddressSpace {
  public:
-  explicit AddressSpace(const std::vector<uint8_t>& image)
-      : space_(platform::RealModeMemory::ADDRESS_SPACE) {
+  explicit AddressSpace(const std::vector<uint8_t>& image, const std::vector<platform::LinearRange>& holes = {})
+      : space_(platform::RealModeMemory::ADDRESS_SPACE), holed_(!holes.empty()) {
     platform::lay_out_address_space(image.data(), image.size(), space_.data());
+    held_.reserve(holes.size() + 1);  // never a null list, even where nothing is held
+    uint32_t held_from = 0;
+    for (const platform::LinearRange& hole : holes) {
+      if (hole.first > held_from) held_.push_back(platform::LinearRange{held_from, hole.first - 1});
+      held_from = hole.last + 1;
+    }
+    if (holed_ && held_from < platform::RealModeMemory::ADDRESS_SPACE) {
+      held_.push_back(platform::LinearRange{held_from, platform::RealModeMemory::ADDRESS_SPACE - 1});
+    }
   }
-  platform::RealModeMemory memory() const { return platform::RealModeMemory(space_.data()); }
+  platform::RealModeMemory memory() const {
+    if (!holed_) return platform::RealModeMemory(space_.data());
+    return platform::RealModeMemory(space_.data(), held_.data(), held_.size(), &record_);
+  }
 
  private:
   std::vector<uint8_t> space_;
+  bool holed_;
+  std::vector<platform::LinearRange> held_;
+  mutable platform::ReadRecord record_;
 };
 
 // `count` handlers packed 24 bytes apart from linear `first`, each addressed

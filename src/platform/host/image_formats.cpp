@@ -277,7 +277,23 @@ bool read_cpu_state(ImageInput& input, std::vector<Segment>& notes, uint64_t mem
   return false;
 }
 
-ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8_t* head, size_t head_size) {
+// Each phase of reading an ELF core below returns LOADED to read on, or the
+// outcome that ends the reading.
+bool reads_on(const ImageLoad& load) { return load.outcome == ImageLoad::LOADED; }
+
+// What the file header gives, once checked.
+struct ElfFile {
+  const ElfLayout* layout;
+  uint64_t phoff, shoff;
+  uint32_t entry_size;  // of a program header
+  uint64_t count;       // of program headers; PN_XNUM until counted
+  int64_t file_size;    // -1 where the input does not know it
+};
+
+// The file header: an x86 core in either class, little-endian, whose
+// program headers are no smaller than their fields.  Names the format.
+ImageLoad read_file_header(ImageInput& input, Target& target, bool inflated, const uint8_t* head, size_t head_size,
+                           ElfFile& file) {
   if (head_size < 6 || (head[4] != 1 && head[4] != 2)) {
     name_format(target, inflated, "ELF");
     return outcome(target, ImageLoad::UNREADABLE, "a damaged ELF header: class %u is neither ELF32 nor ELF64",
@@ -304,125 +320,163 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
     return outcome(target, ImageLoad::REFUSED, "an ELF core of another machine (e_machine %" PRIu64 ", not x86); %s",
                    machine, READ_HERE);
   }
-
-  const uint64_t phoff = little_endian(head + elf.phoff, elf.word);
-  const uint64_t shoff = little_endian(head + elf.shoff, elf.word);
-  const uint32_t entry_size = static_cast<uint32_t>(little_endian(head + elf.phentsize, 2));
-  uint64_t count = little_endian(head + elf.phnum, 2);
-  const int64_t file_size = input.known_size();
-  if (entry_size < elf.entry_size) {
+  file = ElfFile{&elf,
+                 little_endian(head + elf.phoff, elf.word),
+                 little_endian(head + elf.shoff, elf.word),
+                 static_cast<uint32_t>(little_endian(head + elf.phentsize, 2)),
+                 little_endian(head + elf.phnum, 2),
+                 input.known_size()};
+  if (file.entry_size < elf.entry_size) {
     return outcome(target, ImageLoad::UNREADABLE,
-                   "a damaged ELF header: program headers of %" PRIu32 " bytes, fewer than %" PRIu32, entry_size,
+                   "a damaged ELF header: program headers of %" PRIu32 " bytes, fewer than %" PRIu32, file.entry_size,
                    elf.entry_size);
   }
-  if (count == PN_XNUM) {
+  return loaded(target);
+}
+
+// The count of program headers, from section header 0 where the file header
+// cannot hold it: at least one, at most MOST_PROGRAM_HEADERS, their table
+// inside the file.
+ImageLoad count_program_headers(ImageInput& input, Target& target, ElfFile& file) {
+  const ElfLayout& elf = *file.layout;
+  if (file.count == PN_XNUM) {
     uint8_t section[64];
     const uint32_t needed = elf.sh_info + 4;
-    if (shoff == 0 || input.read_at(shoff, section, needed) != needed) {
+    if (file.shoff == 0 || input.read_at(file.shoff, section, needed) != needed) {
       return outcome(target, ImageLoad::UNREADABLE,
                      "a damaged ELF header: the section header that counts the program headers "
                      "(at byte %" PRIu64 ") is not in the file",
-                     shoff);
+                     file.shoff);
     }
-    count = little_endian(section + elf.sh_info, 4);
+    file.count = little_endian(section + elf.sh_info, 4);
   }
-  if (count == 0) {
+  if (file.count == 0) {
     return outcome(target, ImageLoad::UNREADABLE, "an ELF core without program headers, so without memory");
   }
-  if (count > MOST_PROGRAM_HEADERS) {
+  if (file.count > MOST_PROGRAM_HEADERS) {
     return outcome(target, ImageLoad::REFUSED,
-                   "an ELF core with %" PRIu64 " program headers, more than the %" PRIu64 " read here", count,
+                   "an ELF core with %" PRIu64 " program headers, more than the %" PRIu64 " read here", file.count,
                    MOST_PROGRAM_HEADERS);
   }
-  const uint64_t table_size = count * entry_size;
-  if (phoff > UINT64_MAX - table_size || (file_size >= 0 && phoff + table_size > static_cast<uint64_t>(file_size))) {
+  const uint64_t table_size = file.count * file.entry_size;
+  if (file.phoff > UINT64_MAX - table_size ||
+      (file.file_size >= 0 && file.phoff + table_size > static_cast<uint64_t>(file.file_size))) {
     return outcome(target, ImageLoad::UNREADABLE,
                    "a damaged ELF header: its %" PRIu64 " program headers of %" PRIu32 " bytes at byte %" PRIu64
                    " do not fit in the file",
-                   count, entry_size, phoff);
+                   file.count, file.entry_size, file.phoff);
   }
+  return loaded(target);
+}
 
-  // Each segment placed both ways until the notes tell which one DOS saw.
+// What the program headers give: each PT_LOAD segment placed both ways
+// until the notes tell which one DOS saw, and the note segments to read.
+struct ProgramHeaders {
   Placement physical, linear;
   std::vector<Segment> notes;
   uint64_t loads = 0, loads_at_zero = 0;
   bool vaddr_differs = false, vaddr_given = false;
-  HeaderTable table(input, phoff, entry_size, count);
-  for (uint64_t i = 0; i < count; ++i) {
+};
+
+// A PT_LOAD segment whose sizes agree, whose file bytes lie in the file and
+// whose memory ends below 2^64.
+ImageLoad check_load_segment(Target& target, const ElfFile& file, const Segment& segment, uint64_t paddr) {
+  if (segment.filesz > segment.memsz) {
+    return outcome(target, ImageLoad::UNREADABLE,
+                   "a damaged ELF segment: header %" PRIu32 " gives p_filesz %" PRIu64 ", more than p_memsz %" PRIu64,
+                   segment.index, segment.filesz, segment.memsz);
+  }
+  // QEMU gives memory it could not read no file bytes, at offset -1
+  const bool past_file_end =
+      segment.offset > UINT64_MAX - segment.filesz ||
+      (file.file_size >= 0 && segment.offset + segment.filesz > static_cast<uint64_t>(file.file_size));
+  if (segment.filesz > 0 && past_file_end) {
+    return outcome(target, ImageLoad::UNREADABLE,
+                   "a damaged ELF segment: header %" PRIu32 "'s %" PRIu64 " bytes at byte %" PRIu64
+                   " run past the end of the file (%" PRId64 " bytes)",
+                   segment.index, segment.filesz, segment.offset, file.file_size);
+  }
+  if (paddr > UINT64_MAX - segment.memsz) {
+    return outcome(target, ImageLoad::UNREADABLE,
+                   "a damaged ELF segment: header %" PRIu32 "'s memory runs past the top of the address space",
+                   segment.index);
+  }
+  return loaded(target);
+}
+
+// The table's entries, in file order, into pieces and covered runs.
+ImageLoad read_program_headers(ImageInput& input, Target& target, const ElfFile& file, ProgramHeaders& headers) {
+  const ElfLayout& elf = *file.layout;
+  HeaderTable table(input, file.phoff, file.entry_size, file.count);
+  for (uint64_t i = 0; i < file.count; ++i) {
     bool failed = false;
     const uint8_t* entry = table.entry(i, elf.entry_size, failed);
     if (failed) return outcome(target, ImageLoad::UNREADABLE, "%s", input.problem());
     if (entry == nullptr) {
       return outcome(target, ImageLoad::UNREADABLE,
-                     "the file ends inside the ELF program headers (at header %" PRIu64 " of %" PRIu64 ")", i, count);
+                     "the file ends inside the ELF program headers (at header %" PRIu64 " of %" PRIu64 ")", i,
+                     file.count);
     }
     const uint32_t segment_type = static_cast<uint32_t>(little_endian(entry, 4));
     const Segment segment{little_endian(entry + elf.p_offset, elf.word), little_endian(entry + elf.p_filesz, elf.word),
                           little_endian(entry + elf.p_memsz, elf.word), static_cast<uint32_t>(i)};
-    if (segment_type == PT_NOTE && notes.size() < NOTE_SEGMENTS_READ) notes.push_back(segment);
+    if (segment_type == PT_NOTE && headers.notes.size() < NOTE_SEGMENTS_READ) headers.notes.push_back(segment);
     if (segment_type != PT_LOAD) continue;
     const uint64_t paddr = little_endian(entry + elf.p_paddr, elf.word);
     const uint64_t vaddr = little_endian(entry + elf.p_vaddr, elf.word);
-    ++loads;
-    if (paddr == 0) ++loads_at_zero;
-    vaddr_differs = vaddr_differs || vaddr != paddr;
-    vaddr_given = vaddr_given || vaddr != 0;
-    if (segment.filesz > segment.memsz) {
-      return outcome(target, ImageLoad::UNREADABLE,
-                     "a damaged ELF segment: header %" PRIu32 " gives p_filesz %" PRIu64 ", more than p_memsz %" PRIu64,
-                     segment.index, segment.filesz, segment.memsz);
-    }
-    // QEMU gives memory it could not read no file bytes, at offset -1
-    const bool past_file_end = segment.offset > UINT64_MAX - segment.filesz ||
-                               (file_size >= 0 && segment.offset + segment.filesz > static_cast<uint64_t>(file_size));
-    if (segment.filesz > 0 && past_file_end) {
-      return outcome(target, ImageLoad::UNREADABLE,
-                     "a damaged ELF segment: header %" PRIu32 "'s %" PRIu64 " bytes at byte %" PRIu64
-                     " run past the end of the file (%" PRId64 " bytes)",
-                     segment.index, segment.filesz, segment.offset, file_size);
-    }
-    if (paddr > UINT64_MAX - segment.memsz) {
-      return outcome(target, ImageLoad::UNREADABLE,
-                     "a damaged ELF segment: header %" PRIu32 "'s memory runs past the top of the address space",
-                     segment.index);
-    }
-    physical.add(segment, paddr, true);
-    linear.add(segment, vaddr, false);
+    ++headers.loads;
+    if (paddr == 0) ++headers.loads_at_zero;
+    headers.vaddr_differs = headers.vaddr_differs || vaddr != paddr;
+    headers.vaddr_given = headers.vaddr_given || vaddr != 0;
+    const ImageLoad checked = check_load_segment(target, file, segment, paddr);
+    if (!reads_on(checked)) return checked;
+    headers.physical.add(segment, paddr, true);
+    headers.linear.add(segment, vaddr, false);
   }
-  if (loads == 0) {
+  if (headers.loads == 0) {
     return outcome(target, ImageLoad::UNREADABLE, "an ELF core without PT_LOAD segments, so without memory");
   }
   // A program's core (Linux, gdb) gives every segment physical address 0.
-  if (loads > 1 && loads_at_zero == loads) {
+  if (headers.loads > 1 && headers.loads_at_zero == headers.loads) {
     return outcome(target, ImageLoad::REFUSED,
                    "the ELF core of a program (no segment has a physical address), not of a machine; %s", READ_HERE);
   }
+  return loaded(target);
+}
 
+// Which of the two placements DOS programs saw, from the CPU state in the
+// notes: `placed` points at it, which holds some of real-mode memory within
+// the bound of segments.
+ImageLoad choose_placement(ImageInput& input, Target& target, ProgramHeaders& headers, Placement*& placed) {
   uint64_t memory_offset = UINT64_MAX;
-  for (const Piece& piece : physical.pieces) memory_offset = std::min(memory_offset, piece.file_offset);
-  for (const Piece& piece : linear.pieces) memory_offset = std::min(memory_offset, piece.file_offset);
+  for (const Piece& piece : headers.physical.pieces) memory_offset = std::min(memory_offset, piece.file_offset);
+  for (const Piece& piece : headers.linear.pieces) memory_offset = std::min(memory_offset, piece.file_offset);
   bool failed = false;
-  read_cpu_state(input, notes, memory_offset, target.cpu, failed);
+  read_cpu_state(input, headers.notes, memory_offset, target.cpu, failed);
   if (failed) return outcome(target, ImageLoad::UNREADABLE, "%s", input.problem());
   // Under paging DOS programs see memory by linear address.  Without -p QEMU
   // writes p_vaddr = p_paddr in every header (before 7.2 or so, 0 in every
   // one): then the core holds physical memory only.
   const bool by_linear = target.cpu.recorded() && target.cpu.paging;
-  if (by_linear && !(vaddr_differs && vaddr_given)) return outcome(target, ImageLoad::REFUSED, "%s", PAGING_PHYSICAL);
-  Placement& placed = by_linear ? linear : physical;
-  if (placed.past_bound) {
+  if (by_linear && !(headers.vaddr_differs && headers.vaddr_given)) {
+    return outcome(target, ImageLoad::REFUSED, "%s", PAGING_PHYSICAL);
+  }
+  placed = by_linear ? &headers.linear : &headers.physical;
+  if (placed->past_bound) {
     return outcome(target, ImageLoad::REFUSED,
                    "an ELF core with more than %" PRIu64 " segments in real-mode memory, the most read here",
                    MOST_SEGMENTS_IN_MEMORY);
   }
-  std::vector<Covered>& covered = placed.covered;
-  std::vector<Piece>& pieces = placed.pieces;
-  if (covered.empty()) {
+  if (placed->covered.empty()) {
     return outcome(target, ImageLoad::UNREADABLE,
                    "an ELF core without memory below 10FFF0h: none of real-mode memory is in it");
   }
+  return loaded(target);
+}
 
-  // Two segments with one address would each claim the byte: not guessed.
+// Two segments with one address would each claim the byte: not guessed.
+// Leaves `covered` in address order.
+ImageLoad check_overlaps(Target& target, std::vector<Covered>& covered) {
   std::sort(covered.begin(), covered.end(), [](const Covered& a, const Covered& b) { return a.first < b.first; });
   for (size_t i = 1; i < covered.size(); ++i) {
     if (covered[i].first < covered[i - 1].end) {
@@ -431,10 +485,15 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
                      covered[i - 1].segment, covered[i].segment, covered[i].first);
     }
   }
+  return loaded(target);
+}
 
+// The segments' file bytes into the address space.
+ImageLoad read_pieces(ImageInput& input, Target& target, Placement& placed) {
   // past p_filesz: zeros, whatever an image before left there
-  for (const Covered& run : covered) memset(target.space + run.first, 0, run.end - run.first);
+  for (const Covered& run : placed.covered) memset(target.space + run.first, 0, run.end - run.first);
   // In file order, so that a stream is read forward, once.
+  std::vector<Piece>& pieces = placed.pieces;
   std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.file_offset < b.file_offset; });
   for (const Piece& piece : pieces) {
     const int64_t got = input.read_at(piece.file_offset, target.space + piece.linear, piece.length);
@@ -445,6 +504,12 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
                      piece.file_offset + static_cast<uint64_t>(got));
     }
   }
+  return loaded(target);
+}
+
+// The held runs from the covered ones (in address order), repeated 1 MiB up
+// where the dump ends below it, and zeros where the dump lacks memory.
+void record_held_runs(Target& target, const std::vector<Covered>& covered) {
   std::vector<LinearRange>& held = *target.held;
   for (const Covered& run : covered) add_run(held, run.first, run.end - 1);
 
@@ -465,7 +530,21 @@ ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8
   }
   memset(target.space + gap, 0, SPACE - gap);
   target.complete = held.size() == 1 && held[0].first == 0 && held[0].last == SPACE - 1;
-  return loaded(target);
+}
+
+// An ELF core, in the phases above; the first that fails ends the reading.
+ImageLoad read_elf(ImageInput& input, Target& target, bool inflated, const uint8_t* head, size_t head_size) {
+  ElfFile file{};
+  ProgramHeaders headers;
+  Placement* placed = nullptr;
+  ImageLoad load = read_file_header(input, target, inflated, head, head_size, file);
+  if (reads_on(load)) load = count_program_headers(input, target, file);
+  if (reads_on(load)) load = read_program_headers(input, target, file, headers);
+  if (reads_on(load)) load = choose_placement(input, target, headers, placed);
+  if (reads_on(load)) load = check_overlaps(target, placed->covered);
+  if (reads_on(load)) load = read_pieces(input, target, *placed);
+  if (reads_on(load)) record_held_runs(target, placed->covered);
+  return load;
 }
 
 // --- Formats known and refused ----------------------------------------------

@@ -39,7 +39,7 @@ size_t smaller(uint64_t a, size_t b) { return a < b ? static_cast<size_t>(a) : b
 int64_t BufferInput::read_at(uint64_t offset, uint8_t* out, size_t size) {
   if (offset >= size_) return 0;
   const size_t count = smaller(size_ - offset, size);
-  memcpy(out, bytes_ + offset, count);
+  if (count != 0) memcpy(out, bytes_ + offset, count);  // an empty read may come with no buffer
   return static_cast<int64_t>(count);
 }
 

@@ -1,6 +1,6 @@
 ; KVRDRV: a resident driver of the KVR family, for the census's tests.
 ;
-;   KVRDRV vector count [S] [B] [W] [A] [E] [X] [Nnnn]
+;   KVRDRV vector count [S] [B] [W] [A] [E] [P] [X] [Nnnn]
 ;
 ;   vector  the service interrupt, in hexadecimal
 ;   count   the unit count of each header, in decimal (0..255)
@@ -18,6 +18,10 @@
 ;   E       damages DOS's arena: the memory block of its environment gets
 ;           the type byte "?" (neither "M" nor "Z"), as a stray write would
 ;           leave it; DOS itself reads no more than "is it Z?" there
+;   P       links past the old head: the last header links to where the
+;           handler that held the vector links, when that carries the
+;           signature, so that the old head is no longer reached (a driver
+;           that stored the wrong link)
 ;   X       the unload bug: ends (4Ch) without staying resident and without
 ;           unhooking the vector, which then points into memory DOS has
 ;           taken back
@@ -71,6 +75,7 @@ back            db      0
 wrap            db      0
 anonymous       db      0
 damage          db      0
+past            db      0
 ends_dangling   db      0
 old_vector      dd      0
 first_handler   dd      0               ; offset, then segment
@@ -90,6 +95,10 @@ install:
         int     21h
         mov     [old_vector], bx
         mov     [old_vector + 2], es
+        cmp     byte [past], 0
+        je      .old_vector_read
+        call    skip_old_head
+.old_vector_read:
         push    cs
         pop     es
 
@@ -140,7 +149,7 @@ fail:
         mov     ax, 4C01h
         int     21h
 
-usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [A] [E] [X] [Nnnn]', 13, 10, '$'
+usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [A] [E] [P] [X] [Nnnn]', 13, 10, '$'
 no_room_text    db      'KVRDRV: its memory block cannot hold the headers', 13, 10, '$'
 
 ; CF set when this program's memory block cannot hold what it lays out: the
@@ -251,6 +260,18 @@ lay_out_wrapping_header:
         mov     [resident], ax
         pop     es
         ret
+
+; ES:BX the old head: when it carries the signature, its link takes its
+; place as the old vector.
+skip_old_head:
+        lea     di, [bx + SIGNATURE]
+        mov     si, signature
+        mov     cx, 10
+        repe    cmpsb
+        jne     .done
+        mov     eax, [es:bx + LINK]
+        mov     [old_vector], eax
+.done:  ret
 
 ; Zeroes the name bytes (8-15) of the memory block at PSP - 1.
 blank_block_name:
@@ -404,7 +425,11 @@ parse_command_line:
         jne     .not_e
         mov     byte [damage], 1
         jmp     .option
-.not_e: cmp     al, 'X'
+.not_e: cmp     al, 'P'
+        jne     .not_p
+        mov     byte [past], 1
+        jmp     .option
+.not_p: cmp     al, 'X'
         jne     .not_x
         mov     byte [ends_dangling], 1
         jmp     .option

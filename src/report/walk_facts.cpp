@@ -1,0 +1,67 @@
+#include "report/walk_facts.h"
+
+#include <stdio.h>
+
+namespace census_report {
+
+namespace {
+
+// Each handler's link is where the walk went next: the next handler, and
+// from the last the header that ends the walk, the one a loop links back
+// to, or the one a hole holds.
+void link_up(std::vector<HandlerFacts>& handlers, const EndRecord& end) {
+  for (size_t i = 0; i < handlers.size(); ++i) {
+    handlers[i].link = i + 1 < handlers.size() ? handlers[i + 1].address : end.address;
+  }
+}
+
+}  // namespace
+
+bool in_free_memory(const WalkFacts& walk, uint32_t address) {
+  for (const FreeMemory& span : walk.free_memory) {
+    if (span.begin <= address && address < span.end) return true;
+  }
+  return false;
+}
+
+void WalkRecorder::vector(const VectorRecord& vector) {
+  walk_.vector = vector.number;
+  walk_.entry = vector.entry;
+  walk_.head = vector.first_handler;
+}
+
+void WalkRecorder::handler(const HandlerRecord& handler) {
+  std::vector<HandlerFacts>& list = handler.beyond ? walk_.beyond : walk_.handlers;
+  HandlerFacts facts;
+  facts.position = handler.position;
+  facts.address = handler.address;
+  facts.linear = handler.linear;
+  facts.units = handler.units;
+  facts.owner = handler.owner;
+  list.push_back(facts);
+}
+
+void WalkRecorder::end(const EndRecord& end) { (end.beyond ? beyond_end_ : walk_.end) = end; }
+
+void WalkRecorder::block(const BlockRecord& block) {
+  blocks_.push_back(block);
+  if (block.owner.kind == OwnerKind::FREE) walk_.free_memory.push_back(FreeMemory{block.begin, block.end});
+}
+
+void WalkRecorder::summary(const SummaryRecord& summary) { walk_.total = summary.total; }
+
+void WalkRecorder::complete() {
+  link_up(walk_.handlers, walk_.end);
+  link_up(walk_.beyond, beyond_end_);
+  for (std::vector<HandlerFacts>* list : {&walk_.handlers, &walk_.beyond}) {
+    for (HandlerFacts& handler : *list) handler.block_free = in_free_memory(walk_, handler.linear);
+  }
+  OwnerName outside;
+  snprintf(outside.text, sizeof outside.text, "-");
+  walk_.end_owner = Owner{outside, OwnerKind::OUTSIDE};
+  for (const BlockRecord& block : blocks_) {
+    if (block.begin <= walk_.end.linear && walk_.end.linear < block.end) walk_.end_owner = block.owner;
+  }
+}
+
+}  // namespace census_report

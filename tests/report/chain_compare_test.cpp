@@ -1,0 +1,235 @@
+// The comparison of two walks of one machine: handlers paired by the linear
+// address of their header, each pair's change, and the verdict's lines,
+// over before and after images built here.
+#include "report/chain_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "report/address_text.h"
+#include "report/walk_facts.h"
+#include "tests/report/compare_machines.h"
+#include "tools/image/image_builder.h"
+
+namespace {
+
+using census::FarPtr;
+using census::make_far_ptr;
+using census_image::AddressSpace;
+using census_image::ImageBuilder;
+using census_report::Comparison;
+using census_report::HandlerPair;
+using census_report::WalkFacts;
+using census_test::PairLine;
+
+WalkFacts walk_of(const ImageBuilder& image, uint16_t number = 0x66) {
+  AddressSpace space(image.bytes());
+  return census_report::record_walk(number, space.memory());
+}
+
+Comparison compare(const ImageBuilder& before, const ImageBuilder& after) {
+  return census_report::compare_walks(walk_of(before), walk_of(after));
+}
+
+std::string address_or_nothing(const std::optional<census_report::HandlerFacts>& handler) {
+  return handler ? census_report::address_text(handler->address).text : "";
+}
+
+std::vector<PairLine> pair_lines(const Comparison& comparison) {
+  std::vector<PairLine> lines;
+  for (const HandlerPair& pair : comparison.pairs) {
+    lines.push_back(
+        PairLine{census_report::change_name(pair.change), address_or_nothing(pair.before), address_or_nothing(pair.after)});
+  }
+  return lines;
+}
+
+std::vector<std::string> verdict_lines(const Comparison& comparison) {
+  std::vector<std::string> lines;
+  for (const census_report::Verdict& verdict : comparison.verdicts) lines.push_back(census_report::verdict_text(verdict));
+  return lines;
+}
+
+std::vector<std::string> verdict_kinds(const Comparison& comparison) {
+  std::vector<std::string> kinds;
+  for (const census_report::Verdict& verdict : comparison.verdicts) {
+    kinds.push_back(census_report::verdict_kind_name(verdict.kind));
+  }
+  return kinds;
+}
+
+std::vector<std::string> shown(const std::vector<PairLine>& lines) {
+  std::vector<std::string> out;
+  for (const PairLine& line : lines) out.push_back(line.change + " " + line.before + " / " + line.after);
+  return out;
+}
+
+TEST(ChainCompare, EachWayOfLoadingADriverGivesItsChangesAndVerdict) {
+  for (const census_test::CompareCase& c : census_test::compare_cases()) {
+    SCOPED_TRACE(c.name);
+    const Comparison comparison = compare(census_test::machine_before(), c.after());
+    EXPECT_EQ(shown(pair_lines(comparison)), shown(c.pairs));
+    EXPECT_EQ(verdict_lines(comparison), c.verdict);
+    EXPECT_EQ(verdict_kinds(comparison), c.verdict_kinds);
+  }
+}
+
+TEST(ChainCompare, EachSideKeepsItsOwnPositionOwnerAndUnits) {
+  const Comparison comparison = compare(census_test::machine_before(), census_test::with_newdrv(census_test::ALPHA));
+  ASSERT_EQ(comparison.pairs.size(), 3u);
+  const HandlerPair& added = comparison.pairs[0];
+  EXPECT_FALSE(added.before);
+  EXPECT_EQ(added.after->position, 0u);
+  EXPECT_STREQ(added.after->owner.name.text, "NEWDRV");
+  EXPECT_EQ(added.after->units, 7);
+  EXPECT_EQ(added.after->linear, 0x1C40u);
+  const HandlerPair& beta = comparison.pairs[2];
+  EXPECT_EQ(beta.before->position, 1u);
+  EXPECT_EQ(beta.after->position, 2u);
+  EXPECT_STREQ(beta.before->owner.name.text, "BETA");
+  EXPECT_EQ(beta.after->units, 100);
+  EXPECT_EQ(beta.after->link, census_test::BIOS);
+}
+
+// X at 3000:0000 links to Y, Y to X at 2F00:1000 (the same bytes), whose
+// link leads to Y again: the counted round is X, Y, X, and the two
+// occurrences of X pair in order.
+TEST(ChainCompare, AHeaderReachedTwicePairsItsOccurrencesInOrder) {
+  const FarPtr x = make_far_ptr(0x3000, 0x0000);
+  const FarPtr x_again = make_far_ptr(0x2F00, 0x1000);
+  const FarPtr y = make_far_ptr(0x4000, 0x0000);
+  ImageBuilder before;
+  before.set_vector(0x66, x).put_header(x, 1, y).put_header(y, 2, x_again);
+  ImageBuilder after = before;
+  const FarPtr added = make_far_ptr(0x5000, 0x0000);
+  after.set_vector(0x66, added).put_header(added, 4, x);
+
+  const WalkFacts walk = walk_of(before);
+  ASSERT_EQ(walk.handlers.size(), 3u);
+  EXPECT_EQ(walk.total, 4);
+  const Comparison comparison = census_report::compare_walks(walk, walk_of(after));
+  EXPECT_EQ(shown(pair_lines(comparison)), shown({{"added", "", "5000:0000"},
+                                                  {"kept", "3000:0000", "3000:0000"},
+                                                  {"kept", "4000:0000", "4000:0000"},
+                                                  {"kept", "2F00:1000", "2F00:1000"}}));
+  for (size_t i = 1; i < comparison.pairs.size(); ++i) {
+    EXPECT_EQ(comparison.pairs[i].before->position, i - 1);
+    EXPECT_EQ(comparison.pairs[i].after->position, i);
+  }
+  EXPECT_EQ(verdict_lines(comparison),
+            std::vector<std::string>{"the chain is whole: the handler at 5000:0000 links to 3000:0000, "
+                                     "which held the vector before"});
+}
+
+// Handlers only before are placed ahead of the next handler both walks
+// share; a handler added between two kept ones stands where it is linked.
+TEST(ChainCompare, PairsFollowTheWalkAfterWithTheGoneWhereTheyStood) {
+  const std::vector<FarPtr> h = census_image::packed_handlers(5, 0x30000);
+  ImageBuilder before;
+  before.put_chain(0x66, {h[0], h[1], h[2], h[3]}, {1, 2, 3, 4}, census_test::BIOS);
+  ImageBuilder after;
+  after.put_chain(0x66, {h[0], h[4], h[3]}, {1, 5, 4}, census_test::BIOS);
+  EXPECT_EQ(shown(pair_lines(compare(before, after))), shown({{"kept", "3000:0000", "3000:0000"},
+                                                              {"added", "", "3006:0000"},
+                                                              {"gone", "3001:0008", ""},
+                                                              {"gone", "3003:0000", ""},
+                                                              {"kept", "3004:0008", "3004:0008"}}));
+  EXPECT_EQ(verdict_lines(compare(before, after)),
+            std::vector<std::string>{"2 handlers with 5 units counted before are no longer reached"});
+}
+
+// Beyond a hole nothing can be told: the handlers only on the other side
+// are unknown, not gone or added.
+TEST(ChainCompare, AHoleInOneDumpLeavesTheRestUnknown) {
+  ImageBuilder before = census_test::machine_before();
+  WalkFacts after = walk_of(census_test::with_newdrv(census_test::ALPHA));
+  after.handlers.resize(2);  // the walk after entered a hole at BETA
+  after.end.reason = census_report::EndRecord::NOT_IN_DUMP;
+  after.end.address = census_test::BETA;
+  const Comparison comparison = census_report::compare_walks(walk_of(before), after);
+  EXPECT_EQ(shown(pair_lines(comparison)),
+            shown({{"added", "", "01B4:0100"}, {"kept", "0172:0100", "0172:0100"}, {"unknown", "0193:0100", ""}}));
+  EXPECT_EQ(verdict_lines(comparison),
+            std::vector<std::string>{"the dump after does not hold the header at 0193:0100: "
+                                     "what lies beyond it cannot be compared"});
+}
+
+TEST(ChainCompare, ALoopBeforeThatStaysTheSameIsNoVerdict) {
+  ImageBuilder before;
+  before.put_chain(0x66, {census_test::ALPHA, census_test::BETA}, {5, 7}, census_test::ALPHA);
+  const Comparison comparison = compare(before, before);
+  EXPECT_EQ(verdict_lines(comparison),
+            std::vector<std::string>{"the chain is unchanged: the same 2 handlers with 12 units"});
+}
+
+// A chain through `length` random headers of a pool of eight places, some
+// the same bytes reached by two segment:offset forms, some unsigned; its
+// links may lead back into it.
+ImageBuilder random_machine(std::mt19937& random) {
+  static const FarPtr pool[] = {make_far_ptr(0x3000, 0x0000), make_far_ptr(0x2F00, 0x1000),
+                                make_far_ptr(0x3100, 0x0000), make_far_ptr(0x3200, 0x0010),
+                                make_far_ptr(0x3201, 0x0000), make_far_ptr(0x3300, 0x0000),
+                                make_far_ptr(0x3400, 0x0000), make_far_ptr(0x3500, 0x0000)};
+  auto any = [&] { return pool[random() % 8]; };
+  ImageBuilder image;
+  image.set_vector(0x66, any());
+  for (const FarPtr at : pool) {
+    image.put_header(at, static_cast<uint8_t>(random() % 4), any(), random() % 5 == 0 ? "KVR DRIVEr" : "KVR DRIVER");
+  }
+  return image;
+}
+
+// Whatever the two chains, each handler of each walk stands in exactly one
+// pair, the walk after's in its order, and a pair's two sides are one header.
+TEST(ChainCompare, EveryHandlerStandsInOnePairOnRandomChains) {
+  std::mt19937 random(20261226);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const WalkFacts before = walk_of(random_machine(random));
+    const WalkFacts after = walk_of(random_machine(random));
+    const Comparison comparison = census_report::compare_walks(before, after);
+    std::vector<int> seen_before(before.handlers.size(), 0);
+    uint32_t next_after = 0;
+    for (const HandlerPair& pair : comparison.pairs) {
+      if (pair.before) ++seen_before[pair.before->position];
+      if (pair.after) {
+        EXPECT_EQ(pair.after->position, next_after++);
+      }
+      const bool both = pair.before && pair.after;
+      EXPECT_EQ(both, pair.change == census_report::Change::KEPT || pair.change == census_report::Change::UNITS);
+      if (both) {
+        EXPECT_EQ(pair.before->linear, pair.after->linear);
+        EXPECT_EQ(pair.change == census_report::Change::KEPT, pair.before->units == pair.after->units);
+      }
+    }
+    EXPECT_EQ(next_after, after.handlers.size());
+    EXPECT_EQ(seen_before, std::vector<int>(before.handlers.size(), 1));
+    for (const std::string& line : verdict_lines(comparison)) EXPECT_FALSE(line.empty());
+  }
+}
+
+// A spoiled header put in front of a long chain hides all of it.
+TEST(ChainCompare, ANearMissHidesALongChain) {
+  const size_t count = 20000;
+  const std::vector<FarPtr> handlers = census_image::packed_handlers(count, 0x10000);
+  ImageBuilder before;
+  before.put_chain(0x66, handlers, std::vector<uint8_t>(count, 3), census_test::BIOS);
+  ImageBuilder after = before;
+  const FarPtr spoiled = make_far_ptr(0x9000, 0x0000);
+  after.set_vector(0x66, spoiled).put_header(spoiled, 1, handlers.front(), "KVR DRIVEr");
+  const Comparison comparison = compare(before, after);
+  EXPECT_EQ(comparison.pairs.size(), count);
+  EXPECT_EQ(verdict_lines(comparison),
+            std::vector<std::string>{"the header at 9000:0000 nearly carries the signature: the walk ends there, "
+                                     "and 20000 handlers with 60000 units beyond it are no longer counted"});
+}
+
+TEST(ChainCompare, AnEmptyChainStaysEmpty) {
+  EXPECT_EQ(verdict_lines(compare(ImageBuilder(), ImageBuilder())),
+            std::vector<std::string>{"the chain is unchanged: no handler is counted"});
+}
+
+}  // namespace
