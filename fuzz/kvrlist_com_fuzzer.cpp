@@ -116,7 +116,8 @@ void check_usage(const emu8086::RunResult& run, bool asked_for_it) {
 // walk of upper memory, then for each line its text, two walks of the arena
 // (its owner, its environment's block), a search of the owner's environment
 // (up to 32 KiB) for its program's path, and a walk of the sub-blocks of a
-// DOS block (one paragraph each at most).
+// DOS block (one paragraph each at most), twice over: once for the line,
+// once for the handler's finding.
 uint64_t listing_cost(const std::vector<uint8_t>& megabyte, const std::string& report) {
   const census_image::AddressSpace space(megabyte);
   const platform::RealModeMemory memory = space.memory();
@@ -127,7 +128,7 @@ uint64_t listing_cost(const std::vector<uint8_t>& megabyte, const std::string& r
     return false;
   });
   const uint64_t lines = static_cast<uint64_t>(std::count(report.begin(), report.end(), '\n'));
-  return 3000000 + lines * (3000 + blocks * 120 + 400000 + largest_dos_block * 60);
+  return 3000000 + lines * 2 * (3000 + blocks * 120 + 400000 + largest_dos_block * 60);
 }
 
 }  // namespace

@@ -8,20 +8,25 @@
 ; byte i at linear address i, the memory image that the host census and
 ; census-report read.  The first MiB goes out in 32 blocks of 32 KiB, each
 ; from its own segment at offset 0; the 65520 bytes above it from FFFF:0010.
-; Only INT 21h is used: 30h version, 3Ch create, 40h write, 3Eh close,
-; 41h delete, 60h true name.
+; Only INT 21h is used: 30h version, 3Ch create, 4400h device information,
+; 40h write, 3Eh close, 41h delete, 60h true name.
 ;
 ; On success it prints "FILE: 1114096 bytes" and exits with status 0, FILE
 ; being the name DOS gave the file (function 60h, DOS 3 and later: a name
 ; too long for its directory entry is cut short, ABCDEFGHIJKL.BINARY is
-; written as C:\ABCDEFGH.BIN), or on DOS 2 the name as given.  On any
-; failure (the file cannot be created, a write fails, a write is short
-; because the disk is full, the close fails) it prints one line saying what
-; failed, naming the file as given, deletes the partial file, and exits with
-; status 1, so that no truncated dump is left to pass for a whole one.  An
-; operand that begins with "/" other than "/?" is a usage error: one line
-; naming it, the usage, status 2.  Messages go to standard output, which
-; COMMAND.COM can redirect (standard error it cannot).
+; written as C:\ABCDEFGH.BIN), or on DOS 2 the name as given.  It writes
+; only files: a name that DOS opens as a character device (NUL, PRN,
+; CLOCK$; bit 7 of what function 4400h gives for the handle) is refused
+; before a byte goes to it, with one line and status 1.  On any failure (the
+; file cannot be created, a write fails, a write is short because the disk
+; is full, the close fails) it prints one line saying what failed, naming
+; the file as given, deletes the partial file, and exits with status 1, so
+; that no truncated dump is left to pass for a whole one.  Usage errors, each
+; one line naming the operand, then the usage, status 2, no file written: an
+; operand that begins with "/" other than "/?", a name with a wildcard ("?"
+; or "*"), and a second operand ("/?" after a name among them).  Messages go
+; to standard output, which COMMAND.COM can redirect (standard error it
+; cannot).
 ;
 ; No C++ function does this: the host side of the dump is the reading of
 ; it, platform::load_memory_image.
@@ -41,12 +46,17 @@ TRUE_NAME_BYTES equ     128             ; function 60h's buffer
 
 start:
         cld
-        call    find_file_name
+        call    find_operand
         mov     [file_name], dx
         mov     [file_name_length], cx
+        mov     si, operands_text
+        jc      usage_error
         mov     bx, dx
         cmp     byte [bx], '/'
         je      switch
+        call    has_wildcard
+        mov     si, wildcard_text
+        jc      usage_error
 
         call    create_dump
         mov     si, cannot_create_text
@@ -54,6 +64,8 @@ start:
         mov     [dump_handle], ax
 
         mov     bx, ax
+        call    is_device
+        jc      refuse_device
         call    write_address_space
         jc      fail_with_file
 
@@ -79,10 +91,18 @@ switch:
         int     21h
 .unknown:
         mov     si, unknown_switch_text
+; SI = what is wrong with the operands.
+usage_error:
         call    print_result_line
         call    print_usage
         mov     ax, 4C02h
         int     21h
+
+; BX = the handle of a device, to which nothing was written.
+refuse_device:
+        call    close_dump
+        mov     si, device_text
+        jmp     fail_without_file
 
 ; SI = what failed, the dump's handle still open.
 fail_with_file:
@@ -100,40 +120,105 @@ fail_without_file:
         int     21h
 
 ; ---------------------------------------------------------------------------
-; find_file_name: the first word of the command tail, made a NUL-terminated
-; name in place, or the default name.
-;   in:  the PSP's command tail at COMMAND_TAIL
-;   out: DX = the name, CX = its length
-;   clobbers: AX, SI
-find_file_name:
+; find_operand: the operand of the command tail, made a NUL-terminated name
+; in place, or the default name when there is none.
+;   in:  the PSP's command tail at COMMAND_TAIL, ended by CR
+;   out: DX = the name, CX = its length, CF clear; CF set when more than
+;        one operand follows, DX and CX then all of them, from the first to
+;        the end of the last (NUL-terminated), for the message
+;   clobbers: AX, BX, SI, DI
+find_operand:
         mov     si, COMMAND_TAIL
-.skip_blanks:
-        lodsb
-        cmp     al, ' '
-        je      .skip_blanks
-        cmp     al, 9
-        je      .skip_blanks
-        dec     si
+        call    skip_blanks
         mov     dx, si
-.name:
-        lodsb
-        cmp     al, ' '
-        je      .name_ends
-        cmp     al, 9
-        je      .name_ends
-        cmp     al, 0Dh
-        je      .name_ends
-        test    al, al
-        jnz     .name
-.name_ends:
-        dec     si
-        mov     byte [si], 0
-        mov     cx, si
+        xor     bx, bx                  ; the operands past the first
+.operand:
+        call    skip_word
+        mov     di, si                  ; the end of the operands so far
+        call    skip_blanks
+        call    is_line_end
+        je      .end
+        inc     bx
+        jmp     .operand
+.end:
+        mov     byte [di], 0
+        mov     cx, di
         sub     cx, dx
         jnz     .given
         mov     dx, default_name
         mov     cx, DEFAULT_NAME_LENGTH
 .given:
+        neg     bx                      ; CF: a second operand
+        ret
+
+; skip_blanks: SI past spaces and tabs.
+;   out: SI at the first other character, AL = it
+skip_blanks:
+        lodsb
+        cmp     al, ' '
+        je      skip_blanks
+        cmp     al, 9
+        je      skip_blanks
+        dec     si
+        ret
+
+; skip_word: SI past an operand's characters.
+;   out: SI at the space, tab, CR or NUL that ends it, AL = that
+skip_word:
+        lodsb
+        cmp     al, ' '
+        je      .end
+        cmp     al, 9
+        je      .end
+        call    is_line_end
+        jne     skip_word
+.end:
+        dec     si
+        ret
+
+; is_line_end: ZF set when AL ends the command tail (CR, or a NUL).
+is_line_end:
+        cmp     al, 0Dh
+        je      .done
+        test    al, al
+.done:
+        ret
+
+; has_wildcard: whether the name holds "?" or "*", which name no one file.
+;   in:  [file_name]
+;   out: CF set when it does
+;   clobbers: AL, SI
+has_wildcard:
+        mov     si, [file_name]
+.byte:
+        lodsb
+        test    al, al                  ; clears CF
+        jz      .done
+        cmp     al, '?'
+        je      .found
+        cmp     al, '*'
+        jne     .byte
+.found:
+        stc
+.done:
+        ret
+
+; is_device: whether the handle is a character device, by INT 21h 4400h
+; (bit 7 of DX); a handle DOS gives no information for was created as a
+; file, and is taken as one.
+;   in:  BX = handle
+;   out: CF set for a device
+;   clobbers: AX, DX
+is_device:
+        mov     ax, 4400h
+        int     21h
+        jc      .file
+        test    dl, 80h
+        jz      .file
+        stc
+        ret
+.file:
+        clc
         ret
 
 ; take_true_name: the name DOS gave the file, INT 21h 60h, on DOS 3 and
@@ -300,6 +385,9 @@ write_failed_text       db      ': write failed; the partial file is deleted', 0
 disk_full_text          db      ': disk full; the partial file is deleted', 0
 close_failed_text       db      ': close failed; the file is deleted', 0
 unknown_switch_text     db      ': unknown switch', 0
+operands_text           db      ': one operand at most', 0
+wildcard_text           db      ': ? and * are wildcards, not a file name', 0
+device_text             db      ': a device, not a file; nothing written', 0
 usage_text              db      'usage: KVRDUMP [FILE]', 13, 10
                         db      'Writes memory from 0000:0000 to FFFF:FFFF (1114096 bytes) to FILE,', 13, 10
                         db      'KVRMEM.BIN when none is named.', 13, 10

@@ -6,7 +6,10 @@
 ; with the owner of its header (a program, a CONFIG.SYS driver, DOS, free
 ; memory...: census_report::OwnerKind), how the walk ended (with what lies
 ; beyond a near miss), a memory arena that is damaged (or none, when the
-; first block DOS names is none, as census-report then finds none), and the
+; first block DOS names is none, as census-report then finds none), a
+; warning for each handler that lies in free memory or in the memory DOS
+; gave the lister (its own, from its PSP to the top at PSP:0002, and any
+; block its PSP owns, or a block owned by a KVRLIST or KVRDUMP), and the
 ; total with the census's exit status.  Each routine names the C++ function
 ; it mirrors.
 ;
@@ -15,22 +18,30 @@
 ;                     the census reads it; else 66h
 ;   KVRLIST /?        a short usage
 ; Exit status: 0 when the listing is written; 1 when it cannot be (one line
-; on handle 2); 2 for an operand that holds no number or an unknown switch
-; (the usage on handle 2).
+; on handle 2), or when the memory DOS gave it is too small for its buffers
+; and stack; 2 for an operand that holds no number or an unknown switch (the
+; usage on handle 2).
 ;
 ; What the program relies on and keeps to:
-;   - at entry only CS = DS = ES = SS = the PSP's segment and SP near the
-;     top; the direction flag is cleared here, and every register and
-;     variable is set before it is read (DOS zeroes no memory);
+;   - at entry only CS = DS = ES = SS = the PSP's segment, the PSP and the
+;     program inside the block DOS gave it, which ends at the paragraph that
+;     PSP:0002 names; SP is not trusted (DOSBox sets FFFEh whatever the
+;     block's size).  Before the first push the top is checked against the
+;     end of the buffers and the stack (MEMORY_PARAGRAPHS from the PSP on),
+;     and SP moved to the stack's top; the direction flag is cleared here,
+;     and every register and variable is set before it is read (DOS zeroes
+;     no memory);
 ;   - ES is the program's own segment wherever a string instruction runs,
 ;     so that none needs a segment override (an 8086 drops an override on a
 ;     REP string instruction that an interrupt resumes); other reads of
 ;     foreign memory name their segment;
 ;   - foreign memory is read a byte at a time wherever a word could
 ;     straddle offset FFFFh (an 8086 wraps there, a 386 faults);
-;   - writes go only to its own segment: the stack, its variables, its
-;     output buffer and the NUL that ends the command tail in its PSP;
-;     interrupts stay enabled;
+;   - writes go only to its own memory, below the top: the stack, its
+;     variables, its output buffer and the NUL that ends the command tail
+;     in its PSP (in too little memory only the stack, in the PSP's FCBs
+;     and command tail, for the one line and the exit); interrupts stay
+;     enabled;
 ;   - the only services used are INT 21h functions 40h (write, to handles
 ;     1 and 2), 52h (the list of lists, for the memory arena) and 4Ch (end).
 
@@ -55,7 +66,11 @@ LISTED                  equ 0           ; exit statuses, as census-report's
 NOT_WRITTEN             equ 1
 USAGE_ERROR             equ 2
 
-OUT_BUFFER_SIZE         equ 2048        ; one write per 2 KiB of listing
+OUT_BUFFER_SIZE         equ 1024        ; one write per 1 KiB of listing
+STACK_SIZE              equ 256         ; the deepest call, DOS's and an
+                                        ; interrupt's frames, with room to spare
+PSP_TOP                 equ 2           ; the paragraph past the program's block
+SMALL_STACK_TOP         equ 100h        ; in too little memory: below the program
 
 LIST_FIRST_BLOCK        equ -2          ; in the list of lists: the arena's
 LIST_UPPER_BLOCK        equ 66h         ; first block, upper memory's first
@@ -102,6 +117,13 @@ COUNT_WIDTH             equ 7           ; the two spaces before it
 ;   never returns
 start:
         cld
+        mov ax, [PSP_TOP]
+        mov bx, cs
+        sub ax, bx
+        jb too_little
+        cmp ax, MEMORY_PARAGRAPHS
+        jb too_little
+        mov sp, stack_top
         mov word [out_pos], out_buffer
         ; The command tail, as a text that ends at a NUL, as an argument does.
         mov bl, [COMMAND_TAIL_LENGTH]
@@ -143,6 +165,17 @@ start:
         call write_text
         jc write_failed
         mov al, LISTED
+        jmp exit
+
+; The one line for a block too small for the buffers and the stack, from a
+; stack in the PSP's FCBs and command tail, which the PSP always holds.
+;   never returns
+too_little:
+        mov sp, SMALL_STACK_TOP
+        mov si, text_too_little
+        mov bx, STANDARD_ERROR
+        call write_text
+        mov al, NOT_WRITTEN
         jmp exit
 
 ; mirrors census-report's usage_error: the problem, then the usage, on
@@ -203,6 +236,8 @@ vector_chosen:
         les bx, [es:bx]                 ; the first handler
         mov [walk_start], bx
         mov [walk_start+2], es
+        mov [main_start], bx
+        mov [main_start+2], es
         mov si, text_holds
         call put_text
         call put_far
@@ -212,6 +247,7 @@ vector_chosen:
         pop es
 
         mov byte [line_beyond], 0
+        mov byte [findings_walk], 0
         call walk_twice
         mov ax, [total]
         mov [main_total], ax
@@ -250,6 +286,7 @@ vector_chosen:
         call put_text
 
 .total:
+        call put_findings
         mov si, text_total
         call put_text
         xor dx, dx
@@ -363,6 +400,11 @@ list_counted:
         add [total], cx
         cmp byte [listing], 0
         je .done
+        cmp byte [findings_walk], 0
+        je .line
+        call put_finding
+        jmp short .done
+.line:
         mov [line_units], cl
         mov ax, [position]
         mov dx, [position+2]
@@ -747,11 +789,7 @@ put_owner:
         mov si, text_hma
         cmp dx, 10h
         jae .put                        ; at 1 MiB and up: the HMA
-        mov cl, 4
-        shr ax, cl
-        ror dx, cl
-        or ax, dx
-        xchg di, ax                     ; DI = the header's paragraph
+        call header_paragraph
         mov cl, 1
         call arena_walk
         jnc .in_block
@@ -768,6 +806,22 @@ put_owner:
         call owner_name
 .put:
         jmp put_text
+
+; The paragraph of a header's first byte, for arena_walk.
+;   in:  DX:AX = the header's linear address
+;   out: DI = its paragraph; CF set at 1 MiB and up, which no block holds
+;   clobbers AX, CL, DX
+header_paragraph:
+        cmp dx, 10h
+        cmc
+        jc .done
+        mov cl, 4
+        shr ax, cl
+        ror dx, cl
+        or ax, dx                       ; clears CF
+        xchg di, ax
+.done:
+        ret
 
 ; mirrors census_report::Owners::owner_named: what owner word AX stands
 ; for, DOS's own blocks taken as a whole
@@ -944,6 +998,121 @@ device_owner:
 .dos:
         pop di
         stc
+        ret
+
+; mirrors census_report::detail::write_findings: the walk once more, from
+; the first handler, with the finding of each handler of the round that
+; makes the total, then of the header that ends it
+;   in:  main_start; DS = SS = CS
+;   clobbers AX, BX, CX, DX, SI, DI, BP, ES
+put_findings:
+        push cs
+        pop es
+        mov ax, [main_start]
+        mov [walk_start], ax
+        mov ax, [main_start+2]
+        mov [walk_start+2], ax
+        mov byte [line_beyond], 0
+        mov byte [findings_walk], 1
+        call walk_twice
+        cmp byte [end_kind], END_SIGNATURE
+        jne .done
+        les bx, [end_at]                ; its position follows the handlers'
+        jmp short put_finding
+.done:
+        ret
+
+; mirrors census_report::detail::write_finding with census_report::finding_at
+;   in:  ES:BX = a header, position = its place in the walk; DS = CS
+;   out: its warning written when it lies in free memory or the lister's;
+;        position + 1
+;   clobbers AX, BX, CX, DX, SI, DI, ES
+put_finding:
+        mov [finding_at], bx
+        mov [finding_at+2], es
+        call linear_address
+        call header_paragraph
+        jc .none
+        mov si, text_kvrlist
+        mov ax, di                      ; in its own memory: PSP <= paragraph
+        mov dx, cs                      ; < the top (PSP:0002, above the PSP)
+        sub ax, dx
+        mov cx, [PSP_TOP]
+        sub cx, dx
+        cmp ax, cx
+        jb .lister
+        mov cl, 1
+        call arena_walk
+        jc .none
+        mov si, text_kvrlist
+        mov dx, cs
+        cmp ax, dx                      ; a block its PSP owns
+        je .lister
+        cmp ax, FREE_OWNER
+        je .free
+        call owner_name
+        cmp si, owner_text
+        jne .none
+        mov di, text_kvrlist
+        call same_text
+        je .lister
+        mov di, text_kvrdump
+        call same_text
+        jne .none
+.lister:
+        push si
+        call put_warning_head
+        mov si, text_lister_memory
+        call put_text
+        pop si
+        call put_text
+        mov si, text_when_started
+        jmp short .unhooked
+.free:
+        call put_warning_head
+        mov si, text_free_memory
+.unhooked:
+        call put_text
+        mov si, text_unhooked
+        call put_text
+.none:
+        add word [position], 1
+        adc word [position+2], 0
+        ret
+
+; "warning: handler N at SSSS:OOOO lies in ", of the header at finding_at
+;   clobbers AX, BX, CX, DX, SI, ES
+put_warning_head:
+        mov si, text_warning
+        call put_text
+        mov ax, [position]
+        mov dx, [position+2]
+        xor cx, cx
+        call put_decimal
+        mov si, text_at
+        call put_text
+        les bx, [finding_at]
+        call put_far
+        mov si, text_lies_in
+        jmp put_text
+
+; Whether the NUL-terminated texts at SI and DI are the same.
+;   out: ZF set when they are
+;   clobbers AL
+same_text:
+        push si
+        push di
+.byte:
+        mov al, [si]
+        cmp al, [di]
+        jne .done
+        inc si
+        inc di
+        test al, al
+        jnz .byte
+.done:
+        pop di
+        pop si
         ret
 
 ; mirrors census_report::detail::name_from_program_path
@@ -1305,6 +1474,8 @@ text_unknown_switch:
         db "KVRLIST: unknown switch", 13, 10, 0
 text_write_failed:
         db "KVRLIST: cannot write the listing", 13, 10, 0
+text_too_little:
+        db "KVRLIST: not enough memory", 13, 10, 0
 text_vector:            db "vector ", 0
 text_entry:             db "h: entry ", 0
 text_holds:             db " holds ", 0
@@ -1349,8 +1520,22 @@ text_memory_manager:    db "memory manager", 0
 text_device:            db " (device)", 0
 not_name_bytes:         db '."/\[]:|<>+=;,*?', 0
 sub_block_types:        db "DEIFXCBLSTM", 0
+text_warning:           db "warning: handler ", 0
+text_lies_in:           db " lies in ", 0
+text_free_memory:       db "free memory:", 13, 10, 0
+text_lister_memory:     db "the memory DOS gave ", 0
+text_when_started:      db 13, 10, "  when it started:", 13, 10, 0
+text_unhooked:
+        db "  the program that hooked the vector ended without unhooking it.", 13, 10
+        db "  Run CENSUS or KVRDUMP first: they are smaller and leave more of that", 13, 10
+        db "  memory as it was. Then find the program that ended without unhooking.", 13, 10, 0
+text_kvrlist:           db "KVRLIST", 0
+text_kvrdump:           db "KVRDUMP", 0
 
-        section .bss
+; The variables, the buffer and the stack lie behind the program's bytes,
+; in the memory that the check at start finds below the top.
+program_end:
+        absolute program_end
 out_pos:        resw 1                  ; the buffer's next free byte
 first_block:    resw 1                  ; the arena's first block
 upper_block:    resw 1                  ; upper memory's first block
@@ -1358,6 +1543,9 @@ upper_followed: resb 1                  ; its blocks walk cleanly
 device_block:   resw 1                  ; the driver sub-block found, or 0
 vector_number:  resw 1
 walk_start:     resd 1                  ; where walk_twice begins
+main_start:     resd 1                  ; the first handler the vector holds
+findings_walk:  resb 1                  ; the listing walk writes findings
+finding_at:     resd 1                  ; the header put_finding looks at
 listing:        resb 1                  ; the handlers counted now are listed
 walk_lists:     resb 1                  ; this walk lists (its second round)
 line_beyond:    resb 1                  ; the handler lines show no total
@@ -1371,3 +1559,7 @@ line_units:     resb 1                  ; the handler line's unit count
 line_linear:    resd 1                  ; and its header's linear address
 owner_text:     resb BLOCK_NAME_LENGTH + 10 ; and " (device)"
 out_buffer:     resb OUT_BUFFER_SIZE
+        alignb 2
+                resb STACK_SIZE
+stack_top:
+MEMORY_PARAGRAPHS equ (stack_top - start + 100h + 15) / 16  ; from the PSP on

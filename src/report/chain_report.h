@@ -19,14 +19,15 @@ enum class ReportFormat { TEXT, JSON };
 // Writes the report of the walk on vector `number` over `memory`, from the
 // vector line on (JSON: the whole object), headed by `image` when given;
 // returns the census total, or the total before the hole for a walk into
-// one.
+// one.  `lister`: the listing program's own memory, for a report of the
+// machine it runs on (without an image).
 template <typename Memory>
 uint16_t write_chain_report(FILE* out, ReportFormat format, uint16_t number, const Memory& memory,
-                            const ImageLabel* image = nullptr) {
+                            const ImageLabel* image = nullptr, const Lister& lister = Lister{}) {
   TextView text(out);
   JsonView json(out);
   ReportView& view = format == ReportFormat::JSON ? static_cast<ReportView&>(json) : text;
-  return image != nullptr ? report_image(view, *image, number, memory) : report_chain(view, number, memory);
+  return image != nullptr ? report_image(view, *image, number, memory) : report_chain(view, number, memory, lister);
 }
 
 // The report headed by the image it is of (text_view.h, json_view.h).

@@ -557,6 +557,16 @@ class Owners {
     return entry.owner;
   }
 
+  // The arena block whose data hold the header at `handler`, else nullptr
+  // (outside every block, in the HMA, or no arena).
+  const ArenaBlock* block_of(FarPtr handler) {
+    const uint32_t linear = census::linear_address(handler);
+    if (linear >= HIGH_MEMORY || !arena_.found) return nullptr;
+    if (!made_) make_table();
+    const size_t index = block_holding(static_cast<uint16_t>(linear >> 4));
+    return index == blocks_.size() ? nullptr : &blocks_[index].block;
+  }
+
   // What owner word `owner` stands for, DOS's own blocks taken as a whole.
   Owner owner_named(uint16_t owner) {
     using detail::make_owner;

@@ -178,6 +178,8 @@ void HtmlView::block(const BlockRecord& block) { image_.blocks.push_back(block);
 
 void HtmlView::hole(const LinearSpan& hole) { image_.holes.push_back(hole); }
 
+void HtmlView::finding(const FindingRecord& finding) { image_.findings.push_back(finding); }
+
 void HtmlView::summary(const SummaryRecord& summary) {
   section(summary);
   image_ = Image{};
@@ -221,6 +223,14 @@ void HtmlView::warnings(const SummaryRecord& summary) {
     snprintf(text, sizeof text, "the header at %s nearly carries the signature: the handlers beyond it are not counted",
              address_text(image_.end.address).text);
     lines.push_back(text);
+  }
+  for (const FindingRecord& finding : image_.findings) {
+    std::string where = "free memory";
+    if (finding.kind == FindingKind::LISTER) where = std::string("the memory DOS gave ") + finding.lister + " when it started";
+    lines.push_back("handler " + std::to_string(finding.handler) + " at " + address_text(finding.address).text +
+                    " lies in " + where +
+                    ": the program that hooked the vector ended without unhooking it; run CENSUS or KVRDUMP first, "
+                    "which leave more of that memory as it was");
   }
   if (!summary.arena.found) lines.push_back("no DOS memory arena found: no owners");
   if (summary.arena.damage != ArenaDamage::NONE) {
@@ -509,8 +519,9 @@ void HtmlView::table(const SummaryRecord& summary) {
     rows(image_.beyond);
     end_row(image_.beyond_end);
   }
-  fprintf(out_, "</tbody>\n</table>\n<p>%lu handlers counted; total %u, exit status ",
-          static_cast<unsigned long>(image_.handlers.size()), summary.total);
+  const unsigned long counted = static_cast<unsigned long>(image_.handlers.size());
+  fprintf(out_, "</tbody>\n</table>\n<p>%lu handler%s counted; total %u, exit status ", counted,
+          counted == 1 ? "" : "s", summary.total);
   if (summary.status_known) {
     fprintf(out_, "%u.</p>\n", summary.status);
   } else {

@@ -47,6 +47,7 @@ class HtmlView : public ReportView {
   void beyond_begins() override {}
   void block(const BlockRecord& block) override;
   void hole(const LinearSpan& hole) override;
+  void finding(const FindingRecord& finding) override;
   void summary(const SummaryRecord& summary) override;
   // Ends the page (a page with no section when no image was reported).
   void finish();
@@ -65,6 +66,7 @@ class HtmlView : public ReportView {
     bool has_beyond = false;
     std::vector<BlockRecord> blocks;
     std::vector<LinearSpan> holes;
+    std::vector<FindingRecord> findings;
   };
 
   void page_head();

@@ -179,7 +179,29 @@ void JsonView::arena(const ArenaRecord& arena) {
   json_.end_object();
 }
 
+void JsonView::finding(const FindingRecord& finding) {
+  if (!findings_open_) {
+    json_.member("findings");
+    json_.begin_array();
+    findings_open_ = true;
+  }
+  json_.begin_object();
+  json_.member("kind");
+  json_.string(finding.kind == FindingKind::FREE ? "free" : "lister");
+  json_.member("handler");
+  json_.number(finding.handler);
+  json_.member("address");
+  json_.string(address_text(finding.address).text);
+  json_.end_object();
+}
+
 void JsonView::summary(const SummaryRecord& summary) {
+  if (!findings_open_) {
+    json_.member("findings");
+    json_.begin_array();
+  }
+  json_.end_array();
+  findings_open_ = false;
   json_.member("total");
   json_.number(summary.total);
   json_.member("status");

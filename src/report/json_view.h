@@ -35,6 +35,7 @@ class JsonView : public ReportView {
   void handler(const HandlerRecord& handler) override;
   void end(const EndRecord& end) override;
   void beyond_begins() override;
+  void finding(const FindingRecord& finding) override;
   void summary(const SummaryRecord& summary) override;
 
  private:
@@ -44,6 +45,7 @@ class JsonView : public ReportView {
   FILE* out_;
   JsonWriter json_;
   bool object_open_ = false;
+  bool findings_open_ = false;  // "findings": [ is written
 };
 
 }  // namespace census_report

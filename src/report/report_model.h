@@ -13,6 +13,9 @@
 //                (end.beyond)
 //   block, hole  only for a view that wants_memory_map: each trusted block
 //                of the DOS arena, and each run of addresses the dump lacks
+//   arena_walked the arena's state
+//   finding      each handler left dangling (findings.h): of the counted
+//                walk's handlers, then of the header that ends it
 //   summary      the total, the exit status and the arena's state
 // A view prints what it is handed and computes nothing of the chain.  The
 // records hold no pointers into the memory, so they can be kept and
@@ -26,6 +29,7 @@
 #include "census/far_ptr.h"
 #include "platform/host/cpu_state.h"
 #include "report/dos_arena.h"
+#include "report/findings.h"
 
 namespace census_report {
 
@@ -127,6 +131,14 @@ struct SummaryRecord {
   ArenaRecord arena;
 };
 
+// A handler left dangling: its header in free memory or in the lister's.
+struct FindingRecord {
+  FindingKind kind;   // FREE or LISTER
+  uint32_t handler;   // its position: a counted handler's, or the ending header's, after theirs
+  FarPtr address;
+  const char* lister;  // for LISTER: the lister's name
+};
+
 class ReportView {
  public:
   virtual ~ReportView() = default;
@@ -138,6 +150,8 @@ class ReportView {
   virtual void beyond_begins() = 0;
   virtual void block(const BlockRecord&) {}
   virtual void hole(const LinearSpan&) {}
+  virtual void arena_walked(const ArenaRecord&) {}
+  virtual void finding(const FindingRecord&) {}
   virtual void summary(const SummaryRecord& summary) = 0;
 };
 

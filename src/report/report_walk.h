@@ -143,31 +143,46 @@ ChainEnd find_end(const Memory& memory, FarPtr first_handler) {
   return end;
 }
 
-// The memory, its arena, the owners found in it and the view the facts go
-// to.
+// The memory, its arena, the owners found in it, the lister's own memory
+// (for a report of the machine it runs on) and the view the facts go to.
 template <typename Memory>
 struct ReportWalk {
   const Memory& memory;
   Arena arena;
   Owners<Memory>* owners;
   ReportView& view;
+  Lister lister;
 };
+
+// The finding of the header at `header`, the walk's handler `position`,
+// handed over when it has one.
+template <typename Memory>
+void report_finding(const ReportWalk<Memory>& walk, uint32_t position, FarPtr header) {
+  const Finding finding = finding_at(*walk.owners, walk.lister, header);
+  if (finding.kind != FindingKind::NONE) walk.view.finding(FindingRecord{finding.kind, position, header, finding.lister});
+}
 
 // The listing walk: hands over each handler of the round that makes the
 // total as the walk counts it; for a walk into a hole, the handlers of the
-// first round before the hole.
+// first round before the hole.  With `findings`, each handler's finding
+// instead, and the count of handlers walked there.
 template <typename Memory>
 struct HandlerLister {
   const ReportWalk<Memory>* walk;
   const ChainEnd* end;
   bool beyond;
   bool listing;  // false during a looping chain's first round
+  uint32_t* findings = nullptr;
   uint32_t position = 0;
 
   void counted(FarPtr handler, uint8_t units, uint16_t total) {
     if (!listing) return;
     if (end->record.reason == EndRecord::NOT_IN_DUMP && position == end->held) {
       listing = false;
+      return;
+    }
+    if (findings != nullptr) {
+      report_finding(*walk, (*findings)++, handler);
       return;
     }
     walk->view.handler(HandlerRecord{position, handler, census::linear_address(handler), units, total, beyond,
@@ -190,6 +205,17 @@ uint16_t list_handlers(const ReportWalk<Memory>& walk, FarPtr first_handler, con
       first_handler, walk.memory,
       HandlerLister<Memory>{&walk, &end, beyond, end.record.reason != EndRecord::LOOP});
   return end.record.reason == EndRecord::NOT_IN_DUMP ? end.held_total : total;
+}
+
+// The findings of the counted walk from `first_handler` that ends as `end`
+// says: its handlers' (the round that makes the total, walked again), then
+// the header that ends it, whose position follows theirs.
+template <typename Memory>
+void report_findings(const ReportWalk<Memory>& walk, FarPtr first_handler, const ChainEnd& end) {
+  uint32_t handlers = 0;
+  census::walk_chain_from(first_handler, walk.memory,
+                          HandlerLister<Memory>{&walk, &end, false, end.record.reason != EndRecord::LOOP, &handlers});
+  if (end.record.reason == EndRecord::SIGNATURE) report_finding(walk, handlers, end.record.address);
 }
 
 template <typename Memory>
@@ -311,12 +337,14 @@ ArenaRecord arena_record(const Memory& memory, const Arena& arena) {
 
 // Hands the facts of the walk on vector `number` over `memory` to `view`,
 // from the vector on; returns the census total, or the total before the
-// hole for a walk into one.
+// hole for a walk into one.  `lister`: the listing program's own memory,
+// for a report of the machine it runs on.
 template <typename Memory>
-uint16_t report_chain(ReportView& view, uint16_t number, const Memory& memory, const Arena& arena) {
+uint16_t report_chain(ReportView& view, uint16_t number, const Memory& memory, const Arena& arena,
+                      const Lister& lister = Lister{}) {
   using detail::ChainEnd;
   Owners<Memory> owners(memory, arena);
-  const detail::ReportWalk<Memory> walk{memory, arena, &owners, view};
+  const detail::ReportWalk<Memory> walk{memory, arena, &owners, view, lister};
   const FarPtr entry = census::vector_entry_address(number);
 
   ChainEnd end;
@@ -336,15 +364,18 @@ uint16_t report_chain(ReportView& view, uint16_t number, const Memory& memory, c
   view.end(end_record);
   if (end_record.near_miss.found) detail::report_beyond(walk, end_record.address);
   if (view.wants_memory_map()) detail::report_memory_map(walk);
+  const ArenaRecord arena_state = detail::arena_record(memory, walk.arena);
+  view.arena_walked(arena_state);
+  if (vector.entry_held) detail::report_findings(walk, vector.first_handler, end);
   const bool status_known = end_record.reason != EndRecord::NOT_IN_DUMP;
-  view.summary(SummaryRecord{total, status_known, census::census_status(total), detail::arena_record(memory, walk.arena)});
+  view.summary(SummaryRecord{total, status_known, census::census_status(total), arena_state});
   return total;
 }
 
 // The same with the arena found in the memory.
 template <typename Memory>
-uint16_t report_chain(ReportView& view, uint16_t number, const Memory& memory) {
-  return report_chain(view, number, memory, find_arena(memory));
+uint16_t report_chain(ReportView& view, uint16_t number, const Memory& memory, const Lister& lister = Lister{}) {
+  return report_chain(view, number, memory, find_arena(memory), lister);
 }
 
 namespace detail {

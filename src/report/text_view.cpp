@@ -10,6 +10,12 @@ namespace {
 // The indent of a folded line's second part, on a line of its own.
 constexpr char FOLD_INDENT[] = "     ";
 
+// What the program that left a dangling handler did, and what to do.
+constexpr char UNHOOKED_TEXT[] =
+    "  the program that hooked the vector ended without unhooking it.\n"
+    "  Run CENSUS or KVRDUMP first: they are smaller and leave more of that\n"
+    "  memory as it was. Then find the program that ended without unhooking.\n";
+
 char printable(uint8_t byte) { return byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.'; }
 
 const char* damage_text(ArenaDamage damage) {
@@ -123,12 +129,27 @@ void TextView::beyond_begins() {
   beyond_heading_ = true;
 }
 
-void TextView::summary(const SummaryRecord& summary) {
-  if (!summary.arena.found) {
+void TextView::arena_walked(const ArenaRecord& arena) {
+  if (!arena.found) {
     fputs("arena: none found\n", out_);
-  } else if (summary.arena.damage != ArenaDamage::NONE) {
-    fprintf(out_, "arena: damaged at %04Xh (%s)\n", summary.arena.damaged_block, damage_text(summary.arena.damage));
+  } else if (arena.damage != ArenaDamage::NONE) {
+    fprintf(out_, "arena: damaged at %04Xh (%s)\n", arena.damaged_block, damage_text(arena.damage));
   }
+}
+
+// Folded within 79 columns, whatever the handler's number.
+void TextView::finding(const FindingRecord& finding) {
+  fprintf(out_, "warning: handler %lu at %s lies in ", static_cast<unsigned long>(finding.handler),
+          address_text(finding.address).text);
+  if (finding.kind == FindingKind::FREE) {
+    fputs("free memory:\n", out_);
+  } else {
+    fprintf(out_, "the memory DOS gave %s\n  when it started:\n", finding.lister);
+  }
+  fputs(UNHOOKED_TEXT, out_);
+}
+
+void TextView::summary(const SummaryRecord& summary) {
   if (summary.status_known) {
     fprintf(out_, "total %u, exit status %u\n", summary.total, summary.status);
   } else {

@@ -47,6 +47,8 @@ class TextView : public ReportView {
   void handler(const HandlerRecord& handler) override;
   void end(const EndRecord& end) override;
   void beyond_begins() override;
+  void arena_walked(const ArenaRecord& arena) override;
+  void finding(const FindingRecord& finding) override;
   void summary(const SummaryRecord& summary) override;
 
  private:

@@ -256,4 +256,43 @@ TEST(KvrlistComArenas, HeadersAtTheEdgesOfABlock) {
   EXPECT_EQ(i, std::size(cases)) << comparison.listing;
 }
 
+// Handlers left dangling by programs that ended without unhooking: one in
+// a free block; the header that ends the walk in the harness's environment,
+// which KVRLIST's PSP owns; on vector 67h the first header in KVRLIST's own
+// code.  Each gets its warning, and the listing is census-report's.
+TEST(KvrlistComArenas, WarnsOfDanglingHandlers) {
+  DosArena arena(LIST_OF_LISTS, 0x0100, 0xFFFF);
+  arena.then('M', DOS_OWNER, 0x0EFE, "SC").then('M', ALPHA, 0x0FFF, "ALPHA").then('M', FREE_OWNER, 0x5FFD);
+  emu8086::add_harness_blocks(arena, 'Z', "KVRLIST");
+  arena.psp(ALPHA, 0);
+  census_image::ImageBuilder image;
+  image.put_chain(0x66, {make_far_ptr(0x1000, 0x0100), make_far_ptr(0x2000, 0x0020)}, {1, 2},
+                  make_far_ptr(emu8086::ENVIRONMENT_SEGMENT, 0xF000));
+  image.put_chain(0x67, {}, {}, make_far_ptr(emu8086::PROGRAM_SEGMENT, 0x0100));
+  const struct {
+    const char* tail;
+    uint16_t vector;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"", 0x66,
+       {"warning: handler 1 at 2000:0020 lies in free memory:",
+        "warning: handler 2 at 7FFE:F000 lies in the memory DOS gave KVRLIST"}},
+      {"67", 0x67, {"warning: handler 0 at 8FFF:0100 lies in the memory DOS gave KVRLIST"}},
+  };
+  for (const auto& c : cases) {
+    emu8086::MachineSetup setup = emu8086::dos_machine(image, arena);
+    setup.command_tail = c.tail;
+    const emu8086::ListingComparison comparison =
+        emu8086::compare_listing_with_report(emu8086::kvrlist_com(), setup, c.vector);
+    EXPECT_EQ(comparison.failure, "") << c.tail;
+    std::istringstream lines(comparison.listing);
+    std::vector<std::string> warnings;
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind("warning:", 0) == 0) warnings.push_back(line);
+    }
+    EXPECT_EQ(warnings, c.warnings) << comparison.listing;
+  }
+}
+
 }  // namespace

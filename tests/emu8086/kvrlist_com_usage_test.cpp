@@ -1,7 +1,8 @@
-// KVRLIST.COM's own answers: the usage for /?, the usage errors, and a
+// KVRLIST.COM's own answers: the usage for /?, the usage errors, a
 // listing that cannot be written (a full disk under redirection, or a
-// failing handle), each with its status and with its lines on the right
-// handle; and a listing written in blocks, not a DOS call per line.
+// failing handle) and a block too small for it, each with its status and
+// with its lines on the right handle; and a listing written in blocks, not
+// a DOS call per line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,6 +133,44 @@ TEST(KvrlistComUsage, AListingThatCannotBeWrittenExitsWith1) {
   ASSERT_TRUE(exact.exited) << exact.fault;
   EXPECT_EQ(exact.status, 0) << "room for exactly the listing: " << exact.standard_error;
   EXPECT_EQ(exact.standard_output, whole.standard_output);
+}
+
+// A block whose top at PSP:0002 leaves too little for the buffers and the
+// stack: one line on standard error and status 1, nothing written past the
+// top (the machine fails the run on such a write, the stack's included).
+// From a size on, the whole listing: its PSP and its file, then at most
+// 60h paragraphs (1.5 KiB) for its variables, its 1 KiB buffer and its
+// 256-byte stack.
+TEST(KvrlistComUsage, ABlockTooSmallForTheBuffersAndTheStack) {
+  constexpr uint16_t PSP_PARAGRAPHS = 0x10, PAST_THE_FILE = 0x60;
+  const uint16_t file_paragraphs = static_cast<uint16_t>((emu8086::kvrlist_com().size() + 15) / 16);
+  const uint16_t enough = static_cast<uint16_t>(PSP_PARAGRAPHS + file_paragraphs + PAST_THE_FILE);
+  MachineSetup setup = long_listing();
+  const RunResult whole = emu8086::run_program(emu8086::kvrlist_com(), setup);
+  ASSERT_TRUE(whole.exited) << whole.fault;
+  ASSERT_EQ(whole.status, 0) << whole.standard_error;
+  uint16_t smallest_listing = 0;
+  for (uint16_t paragraphs = PSP_PARAGRAPHS + 1; paragraphs <= enough; ++paragraphs) {
+    if (smallest_listing != 0 && paragraphs > smallest_listing + 1 && paragraphs != enough) continue;
+    setup.top_of_memory = static_cast<uint16_t>(emu8086::PROGRAM_SEGMENT + paragraphs);
+    const RunResult run = emu8086::run_program(emu8086::kvrlist_com(), setup);
+    ASSERT_TRUE(run.exited) << paragraphs << " paragraphs: " << run.fault;
+    if (smallest_listing == 0 && run.status == 0) smallest_listing = paragraphs;
+    if (smallest_listing == 0) {
+      EXPECT_EQ(run.status, 1) << paragraphs << " paragraphs";
+      EXPECT_EQ(run.standard_error, "KVRLIST: not enough memory\r\n") << paragraphs << " paragraphs";
+      EXPECT_EQ(run.standard_output, "") << paragraphs << " paragraphs";
+    } else {
+      EXPECT_EQ(run.status, 0) << paragraphs << " paragraphs: " << run.standard_error;
+      EXPECT_EQ(run.standard_output, whole.standard_output) << paragraphs << " paragraphs";
+    }
+  }
+  EXPECT_GT(smallest_listing, 0) << "no block of its file and 60h paragraphs more holds the listing";
+  EXPECT_GT(smallest_listing, PSP_PARAGRAPHS + file_paragraphs) << "its buffers take no memory past its file";
+  setup.top_of_memory = static_cast<uint16_t>(emu8086::PROGRAM_SEGMENT + smallest_listing);
+  const emu8086::ListingComparison comparison =
+      emu8086::compare_listing_with_report(emu8086::kvrlist_com(), setup, 0x66);
+  EXPECT_EQ(comparison.failure, "");
 }
 
 }  // namespace

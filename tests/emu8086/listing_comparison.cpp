@@ -18,7 +18,14 @@ namespace emu8086 {
 
 std::string report_text(const std::vector<uint8_t>& megabyte, uint16_t number) {
   const census_image::AddressSpace space(megabyte);
-  return census_test::chain_report_text(space.memory(), census_report::ReportFormat::TEXT, number);
+  // The program's own memory, its PSP up to the top at PSP:0002, is the
+  // lister's: the report is of the machine the program runs on.
+  census_report::Lister lister;
+  lister.psp = PROGRAM_SEGMENT;
+  lister.top = static_cast<uint16_t>(megabyte[PROGRAM_AREA + 2] | megabyte[PROGRAM_AREA + 3] << 8);
+  return census_test::written_text([&](FILE* out) {
+    census_report::write_chain_report(out, census_report::ReportFormat::TEXT, number, space.memory(), nullptr, lister);
+  });
 }
 
 std::string with_lf_line_ends(const std::string& text) {

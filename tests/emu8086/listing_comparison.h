@@ -32,7 +32,9 @@ struct ListingComparison {
   std::string failure;   // the fault or the first difference; empty when they agree
 };
 
-// census-report's text of the chain on `number` over a megabyte.
+// census-report's text of the chain on `number` over a megabyte, the
+// memory of the program at PROGRAM_SEGMENT (to the top at its PSP:0002)
+// taken as the lister's.
 std::string report_text(const std::vector<uint8_t>& megabyte, uint16_t number);
 
 // Each CRLF as LF.

@@ -282,7 +282,10 @@ class Machine {
     std::copy(setup.memory.begin(), setup.memory.end(), space_.begin());
     Junk junk(setup.junk_seed | 1);  // xorshift needs a state that is not 0
     lay_out_environment(setup.environment, junk);
-    lay_out_program(program, setup.environment.present, setup.command_tail, junk);
+    if (setup.top_of_memory <= PROGRAM_SEGMENT || setup.top_of_memory > TOP_OF_MEMORY) {
+      throw std::invalid_argument("the top of the program's block lies past its PSP and at most at TOP_OF_MEMORY");
+    }
+    lay_out_program(program, setup.environment.present, setup.command_tail, setup.top_of_memory, junk);
     open_unicorn();
     set_registers(junk);
     vector_table_.assign(space_.begin(), space_.begin() + VECTOR_TABLE_SIZE);
@@ -323,14 +326,14 @@ class Machine {
   }
 
   void lay_out_program(const std::vector<uint8_t>& program, bool environment_present, const std::string& tail,
-                       Junk& junk) {
+                       uint16_t top, Junk& junk) {
     uint8_t* segment = &space_[PROGRAM_AREA];
     junk.fill(segment, SEGMENT_SIZE);
     const uint16_t environment = environment_present ? ENVIRONMENT_SEGMENT : 0;
     segment[0x00] = 0xCD;  // INT 20h
     segment[0x01] = 0x20;
-    segment[0x02] = static_cast<uint8_t>(TOP_OF_MEMORY);
-    segment[0x03] = static_cast<uint8_t>(TOP_OF_MEMORY >> 8);
+    segment[0x02] = static_cast<uint8_t>(top);
+    segment[0x03] = static_cast<uint8_t>(top >> 8);
     segment[0x2C] = static_cast<uint8_t>(environment);
     segment[0x2D] = static_cast<uint8_t>(environment >> 8);
     segment[0x80] = static_cast<uint8_t>(tail.size());  // the command tail's length
@@ -533,11 +536,17 @@ class Machine {
   void write(uint64_t address, int size) {
     for (int i = 0; i < size; ++i) {
       const uint32_t linear = static_cast<uint32_t>(address + static_cast<uint64_t>(i)) % MEGABYTE;
-      if (linear >= PROGRAM_AREA && linear < PROGRAM_AREA + SEGMENT_SIZE) continue;
+      const uint32_t top = uint32_t{setup_.top_of_memory} << 4;
+      if (linear >= PROGRAM_AREA && linear < top) continue;
       const Decoded& insn = decoded_at(last_cs_, last_ip_);
-      char what[96];
-      snprintf(what, sizeof what, "a write to linear %05Xh%s, outside the program's segment ", linear,
-               linear < VECTOR_TABLE_SIZE ? " (the vector table)" : "");
+      char what[128];
+      if (linear >= top && linear < PROGRAM_AREA + SEGMENT_SIZE) {
+        snprintf(what, sizeof what, "a write to linear %05Xh, at or past the top of the program's block (PSP:0002 = %04Xh) ",
+                 linear, setup_.top_of_memory);
+      } else {
+        snprintf(what, sizeof what, "a write to linear %05Xh%s, outside the program's segment ", linear,
+                 linear < VECTOR_TABLE_SIZE ? " (the vector table)" : "");
+      }
       fail(what + describe(last_cs_, last_ip_, insn));
       return;
     }

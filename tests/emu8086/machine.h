@@ -42,10 +42,12 @@
 //     segment override;
 //   - HLT, port I/O, or a cleared interrupt flag: none has a place in a
 //     program that only reads memory;
-//   - a word or double word access, the stack's included, whose bytes would
-//     pass offset FFFFh of their segment (an 8086 wraps there, a 386 faults);
-//   - a write outside the program's own segment, or any change to the
-//     interrupt vector table;
+//   - a word or double word access, string instructions' and the stack's
+//     included, whose bytes would pass offset FFFFh of their segment (an
+//     8086 wraps there, a 386 faults);
+//   - a write outside the program's own segment or at or past the top of
+//     its block (the paragraph at PSP:0002, MachineSetup::top_of_memory),
+//     or any change to the interrupt vector table;
 //   - code running outside the program's segment;
 //   - no exit within the instruction bound.
 #ifndef CENSUS_TESTS_EMU8086_MACHINE_H
@@ -107,6 +109,11 @@ struct MachineSetup {
   size_t output_room = SIZE_MAX;
   // Nonzero: every write to standard output fails, CF set and AX = this.
   uint16_t output_error = 0;
+  // The paragraph past the program's block, at PSP:0002: a block smaller
+  // than the segment (as `LH` into a small upper memory block gives) ends
+  // below it.  SP still starts at FFFEh, as DOSBox sets it whatever the
+  // block's size.
+  uint16_t top_of_memory = TOP_OF_MEMORY;
 };
 
 // One call of INT 21h function 40h, as the program made it.

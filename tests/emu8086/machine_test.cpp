@@ -117,6 +117,25 @@ TEST(Machine, LaysOutTheCommandTail) {
   EXPECT_THROW(emu8086::run_program(probe("psp_byte"), setup), std::invalid_argument);
 }
 
+// A block smaller than the segment: its top stands at PSP:0002, and a write
+// at or past it fails the run, the stack DOS set up above it included.
+TEST(Machine, EndsTheProgramsBlockAtItsTop) {
+  MachineSetup setup;
+  EXPECT_EQ(byte_read("psp_byte", 0x02, setup), 0xFF);
+  EXPECT_EQ(byte_read("psp_byte", 0x03, setup), 0x9F);
+  EXPECT_TRUE(run_probe("push_at_start", setup).exited);
+  setup.top_of_memory = 0x90FF;
+  EXPECT_EQ(byte_read("psp_byte", 0x02, setup), 0xFF);
+  EXPECT_EQ(byte_read("psp_byte", 0x03, setup), 0x90);
+  const RunResult run = run_probe("push_at_start", setup);
+  EXPECT_FALSE(run.exited);
+  EXPECT_NE(run.fault.find("a write to linear 9FFECh, at or past the top of the program's block (PSP:0002 = 90FFh)"),
+            std::string::npos)
+      << run.fault;
+  setup.top_of_memory = emu8086::PROGRAM_SEGMENT;
+  EXPECT_THROW(emu8086::run_program(probe("push_at_start"), setup), std::invalid_argument);
+}
+
 TEST(Machine, CapturesWritesToStandardOutputAndError) {
   const RunResult run = run_probe("write_handles");
   ASSERT_TRUE(run.exited) << run.fault;

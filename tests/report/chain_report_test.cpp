@@ -141,16 +141,16 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
        R"({"vector": 102, "entry": "0000:0198", "handlers": [{"address": "1A2B:0100", "linear": 107440, )"
        R"("unit_count": 200, "total": 200, "owner": null, "owner_kind": "outside"}, {"address": "4D3C:0200", "linear": 316864, )"
        R"("unit_count": 100, "total": 300, "owner": null, "owner_kind": "outside"}], "end": {"reason": "signature", "address": "0C00:0040", )"
-       R"("bytes": "00000000000000000000", "null_link": false, "near_miss": null, "beyond": null}, "total": 300, )"
+       R"("bytes": "00000000000000000000", "null_link": false, "near_miss": null, "beyond": null}, "findings": [], "total": 300, )"
        R"("status": 44, "arena": null})"},
       {"never hooked", 0x66, [](ImageBuilder&) {},
        R"({"vector": 102, "entry": "0000:0198", "handlers": [], "end": {"reason": "signature", )"
        R"("address": "0000:0000", "bytes": "00000000000000000000", "null_link": true, "near_miss": null, )"
-       R"("beyond": null}, "total": 0, "status": 0, "arena": null})"},
+       R"("beyond": null}, "findings": [], "total": 0, "status": 0, "arena": null})"},
       {"a loop back to the second", 0x66, [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {5, 7}, B); },
        R"({"vector": 102, "entry": "0000:0198", "handlers": [{"address": "1A2B:0100", "linear": 107440, )"
        R"("unit_count": 5, "total": 5, "owner": null, "owner_kind": "outside"}, {"address": "4D3C:0200", "linear": 316864, "unit_count": 7, )"
-       R"("total": 12, "owner": null, "owner_kind": "outside"}], "end": {"reason": "loop", "address": "4D3C:0200", "index": 1}, "total": 12, )"
+       R"("total": 12, "owner": null, "owner_kind": "outside"}], "end": {"reason": "loop", "address": "4D3C:0200", "index": 1}, "findings": [], "total": 12, )"
        R"("status": 12, "arena": null})"},
       {"entry in segment FFFF, header across the segment's end, bytes in lower-case hex", 0x2000,
        [](ImageBuilder& m) {
@@ -158,7 +158,7 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
        },
        R"({"vector": 8192, "entry": "FFFF:8000", "handlers": [{"address": "FFFF:FFF0", "linear": 1114080, )"
        R"("unit_count": 255, "total": 255, "owner": "HMA", "owner_kind": "hma"}], "end": {"reason": "signature", "address": "2000:0010", )"
-       R"("bytes": "abcd6b76722064726976", "null_link": false, "near_miss": null, "beyond": null}, "total": 255, )"
+       R"("bytes": "abcd6b76722064726976", "null_link": false, "near_miss": null, "beyond": null}, "findings": [], "total": 255, )"
        R"("status": 255, "arena": null})"},
       {"a near miss by two bytes, and a loop beyond it", 0x66,
        [](ImageBuilder& m) {
@@ -171,7 +171,7 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
        R"("byte": 65, "signature": 69}, {"offset": 23, "byte": 114, "signature": 82}], "shift": 0}, )"
        R"("beyond": {"handlers": [{"address": "4D3C:0200", "linear": 316864, "unit_count": 3, "owner": null, "owner_kind": "outside"}, )"
        R"({"address": "2000:0010", "linear": 131088, "unit_count": 4, "owner": null, "owner_kind": "outside"}], "end": {"reason": "loop", )"
-       R"("address": "4D3C:0200", "index": 0}}}, "total": 9, "status": 9, "arena": null})"},
+       R"("address": "4D3C:0200", "index": 0}}}, "findings": [], "total": 9, "status": 9, "arena": null})"},
       {"the signature one byte late, a null link beyond it", 0x66,
        [](ImageBuilder& m) {
          m.set_vector(0x66, NOWHERE).put_bytes(census::plus(NOWHERE, 15), "KVR DRIVER");
@@ -179,7 +179,7 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
        R"({"vector": 102, "entry": "0000:0198", "handlers": [], "end": {"reason": "signature", )"
        R"("address": "0C00:0040", "bytes": "004b5652204452495645", "null_link": false, "near_miss": )"
        R"({"differs": [], "shift": 1}, "beyond": {"handlers": [], "end": {"reason": "signature", "address": )"
-       R"("0000:0000", "bytes": "00000000000000000000", "null_link": true}}}, "total": 0, "status": 0, "arena": null})"},
+       R"("0000:0000", "bytes": "00000000000000000000", "null_link": true}}}, "findings": [], "total": 0, "status": 0, "arena": null})"},
   };
   for (const auto& c : cases) {
     ImageBuilder image(0x110000);
@@ -434,7 +434,7 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "end: the dump does not hold the vector entry at 0000:0198 (linear 000198)\n"
        "arena: none found\n"
        "total 0 before the hole, exit status unknown\n",
-       R"("handlers": [], "end": {"reason": "not_in_dump", "address": "0000:0198", "linear": 408}, "total": 0, )"
+       R"("handlers": [], "end": {"reason": "not_in_dump", "address": "0000:0198", "linear": 408}, "findings": [], "total": 0, )"
        R"("status": null, "arena": null})"},
       {"the second header's signature", [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {200, 100}, NOWHERE); },
        {{0x4D000, 0x4DFFF}},
@@ -445,7 +445,7 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "arena: none found\n"
        "total 200 before the hole, exit status unknown\n",
        R"("handlers": [{"address": "1A2B:0100", "linear": 107440, "unit_count": 200, "total": 200, "owner": null, "owner_kind": "outside"}], )"
-       R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864}, "total": 200, "status": null, )"
+       R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864}, "findings": [], "total": 200, "status": null, )"
        R"("arena": null})"},
       {"a signed header's count, on a chain that loops", [](ImageBuilder& m) { m.put_chain(0x66, {A, B, C}, {1, 2, 4}, A); },
        {{0x4D5C0 + 13, 0x4D5C0 + 13}},
@@ -456,7 +456,7 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "arena: none found\n"
        "total 1 before the hole, exit status unknown\n",
        R"("handlers": [{"address": "1A2B:0100", "linear": 107440, "unit_count": 1, "total": 1, "owner": null, "owner_kind": "outside"}], )"
-       R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864}, "total": 1, "status": null, )"
+       R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864}, "findings": [], "total": 1, "status": null, )"
        R"("arena": null})"},
       {"a signed header's link", [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {1, 2}, NOWHERE); },
        {{0x1A3B0 + 8, 0x1A3B0 + 8}},
@@ -465,7 +465,7 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "end: the dump does not hold the header at 1A2B:0100 (linear 01A3B0)\n"
        "arena: none found\n"
        "total 0 before the hole, exit status unknown\n",
-       R"("handlers": [], "end": {"reason": "not_in_dump", "address": "1A2B:0100", "linear": 107440}, "total": 0, )"
+       R"("handlers": [], "end": {"reason": "not_in_dump", "address": "1A2B:0100", "linear": 107440}, "findings": [], "total": 0, )"
        R"("status": null, "arena": null})"},
       {"the link of a near miss: the status stays known",
        [](ImageBuilder& m) { m.put_chain(0x66, {A}, {7}, NOWHERE).put_header(NOWHERE, 1, B, "KVR DRIVEr"); },
@@ -481,7 +481,7 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "arena: none found\n"
        "total 7, exit status 7\n",
        R"("beyond": {"handlers": [], "end": {"reason": "not_in_dump", "address": "0C00:0040", "linear": 49216}}}, )"
-       R"("total": 7, "status": 7, "arena": null})"},
+       R"("findings": [], "total": 7, "status": 7, "arena": null})"},
       {"a header at a hole's edge, a held byte differing before it: unsigned, as the census reads it",
        [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {200, 100}, NOWHERE).put_header(B, 100, NOWHERE, "KXR DRIVER"); },
        {{0x4D5C0 + 16, 0x4D5FF}},
@@ -492,7 +492,7 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "     4B 58 00 00 00 00 00 00 00 00 \"KX........\" is not \"KVR DRIVER\"\n"
        "arena: none found\n"
        "total 200, exit status 200\n",
-       R"("near_miss": null, "beyond": null}, "total": 200, "status": 200, "arena": null})"},
+       R"("near_miss": null, "beyond": null}, "findings": [], "total": 200, "status": 200, "arena": null})"},
       {"a header at a hole's edge, its held bytes alike: the walk reads the hole",
        [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {3, 100}, NOWHERE); }, {{0x4D5C0 + 18, 0x4D5FF}},
        "1A2B:0100\n"
@@ -501,7 +501,7 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "end: the dump does not hold the header at 4D3C:0200 (linear 04D5C0)\n"
        "arena: none found\n"
        "total 3 before the hole, exit status unknown\n",
-       R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864}, "total": 3, "status": null, )"
+       R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864}, "findings": [], "total": 3, "status": null, )"
        R"("arena": null})"},
   };
   for (const auto& c : cases) {

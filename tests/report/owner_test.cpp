@@ -12,6 +12,7 @@
 
 #include "report/chain_report.h"
 #include "report/dos_arena.h"
+#include "report/html_view.h"
 #include "tests/report/dos_machine.h"
 #include "tests/support/handler_line.h"
 #include "tests/support/report_json.h"
@@ -87,6 +88,14 @@ std::string report_of(const ImageBuilder& image, census_report::ReportFormat for
 }
 std::string text_report(const ImageBuilder& image) { return report_of(image, census_report::ReportFormat::TEXT); }
 
+// What a warning says after its first lines, as a user reads it.
+#define UNHOOKED                                                            \
+  "  the program that hooked the vector ended without unhooking it.\n"      \
+  "  Run CENSUS or KVRDUMP first: they are smaller and leave more of that\n" \
+  "  memory as it was. Then find the program that ended without unhooking.\n"
+
+// Handler 3 lies in a free block, 6 in KVRDUMP's, and so does the header
+// at 0C00:0040 that ends the walk (handler 11): each gets a warning.
 TEST(Owners, EachHandlerIsNamedForTheProgramWhoseBlockHoldsIt) {
   EXPECT_EQ(text_report(dos_machine()),
             "vector 66h: entry 0000:0198 holds 0191:0100\n"
@@ -105,7 +114,27 @@ TEST(Owners, EachHandlerIsNamedForTheProgramWhoseBlockHoldsIt) {
             "end: 0C00:0040 does not carry the signature:\n"
             "     00 00 00 00 00 00 00 00 00 00 \"..........\" is not "
             "\"KVR DRIVER\"\n"
+            "warning: handler 3 at 0172:0000 lies in free memory:\n" UNHOOKED
+            "warning: handler 6 at 0255:0100 lies in the memory DOS gave KVRDUMP\n"
+            "  when it started:\n" UNHOOKED
+            "warning: handler 11 at 0C00:0040 lies in the memory DOS gave KVRDUMP\n"
+            "  when it started:\n" UNHOOKED
             "total 75, exit status 75\n");
+}
+
+// The page lists the same dangling handlers among its warnings.
+TEST(Owners, ThePageWarnsOfTheSameDanglingHandlers) {
+  AddressSpace space(dos_machine().bytes());
+  const std::string html = census_test::written_text([&](FILE* out) {
+    census_report::HtmlView page(out);
+    census_report::report_chain(page, 0x66, space.memory());
+    page.finish();
+  });
+  for (const char* warning : {"handler 3 at 0172:0000 lies in free memory:",
+                              "handler 6 at 0255:0100 lies in the memory DOS gave KVRDUMP when it started:",
+                              "handler 11 at 0C00:0040 lies in the memory DOS gave KVRDUMP when it started:"}) {
+    EXPECT_NE(html.find(warning), std::string::npos) << warning;
+  }
 }
 
 // The owners column and the arena line of each report.
@@ -323,6 +352,11 @@ TEST(Owners, JsonGivesEachOwnerAndTheArena) {
             std::string::npos)
       << json;
   EXPECT_NE(json.find(R"({"address": "D001:0100", "linear": 852240, "unit_count": 7, "total": 58, "owner": null, "owner_kind": "outside"})"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"("findings": [{"kind": "free", "handler": 3, "address": "0172:0000"}, )"
+                      R"({"kind": "lister", "handler": 6, "address": "0255:0100"}, )"
+                      R"({"kind": "lister", "handler": 11, "address": "0C00:0040"}], "total": 75, )"),
             std::string::npos)
       << json;
   EXPECT_EQ(json.substr(json.rfind(", \"arena\": ")),

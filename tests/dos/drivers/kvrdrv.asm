@@ -1,6 +1,6 @@
 ; KVRDRV: a resident driver of the KVR family, for the census's tests.
 ;
-;   KVRDRV vector count [S] [B] [W] [A] [E] [P] [F] [Nnnn]
+;   KVRDRV vector count [S] [B] [W] [A] [E] [P] [F] [X] [Nnnn]
 ;
 ;   vector  the service interrupt, in hexadecimal
 ;   count   the unit count of each header, in decimal (0..255)
@@ -25,6 +25,9 @@
 ;   F       frees its environment before it stays resident, as most TSRs
 ;           do, and leaves its PSP naming it: the block may then belong to
 ;           any later program
+;   X       the unload bug: ends (4Ch) without staying resident and without
+;           unhooking the vector, which then points into memory DOS has
+;           taken back
 ;   Nnnn    nnn headers (default 1), each chained to the next
 ;
 ; Each header is a real handler: its entry point jumps on to the next
@@ -77,6 +80,7 @@ anonymous       db      0
 damage          db      0
 past            db      0
 free_environment db     0
+ends_dangling   db      0
 old_vector      dd      0
 first_handler   dd      0               ; offset, then segment
 resident        dw      0               ; paragraphs to keep
@@ -138,6 +142,11 @@ install:
         mov     es, [2Ch]
         int     21h
 .keep:
+        cmp     byte [ends_dangling], 0
+        je      .stay_resident
+        mov     ax, 4C00h
+        int     21h
+.stay_resident:
         mov     ax, 3100h
         mov     dx, [resident]
         int     21h
@@ -150,7 +159,7 @@ fail:
         mov     ax, 4C01h
         int     21h
 
-usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [A] [E] [P] [F] [Nnnn]', 13, 10, '$'
+usage_text      db      'usage: KVRDRV vector count [S] [B] [W] [A] [E] [P] [F] [X] [Nnnn]', 13, 10, '$'
 no_room_text    db      'KVRDRV: its memory block cannot hold the headers', 13, 10, '$'
 
 ; CF set when this program's memory block cannot hold what it lays out: the
@@ -434,7 +443,11 @@ parse_command_line:
         jne     .not_f
         mov     byte [free_environment], 1
         jmp     .option
-.not_f: cmp     al, 'N'
+.not_f: cmp     al, 'X'
+        jne     .not_x
+        mov     byte [ends_dangling], 1
+        jmp     .option
+.not_x: cmp     al, 'N'
         jne     .bad
         call    read_decimal
         jc      .bad
@@ -449,12 +462,7 @@ parse_command_line:
 .bad:   stc
         ret
 
-skip_spaces:
-        cmp     byte [si], ' '
-        jne     .done
-        inc     si
-        jmp     skip_spaces
-.done:  ret
+%include "command_line.inc"
 
 ; Reads hexadecimal digits at SI into AX; CF set if there is none.
 read_hex:

@@ -286,27 +286,10 @@ parse_command_line:
         jmp     .skip
 .name_begins:
         dec     si
-        mov     di, program
-.name:  lodsb
-        cmp     al, ' '
-        je      .tail
-        cmp     al, 0Dh
-        je      .tail
-        stosb
-        jmp     .name
-.tail:  xor     al, al
-        stosb
-        dec     si
-        mov     di, child_tail + 1
-        xor     cx, cx
-.copy:  lodsb
-        stosb
-        cmp     al, 0Dh
-        je      .done
-        inc     cx
-        jmp     .copy
-.done:  mov     [child_tail], cl
-        ret
+        jmp     take_program_and_tail
+
+%include "command_line.inc"
+        PROGRAM_AND_TAIL
 
 ; The option letter at SI; an unknown one is a harness fault.
 ; In: SI past the "/".  Out: SI past the letter.  Clobbers AL.

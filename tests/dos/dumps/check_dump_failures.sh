@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # KVRDUMP's failures for real under DOSBox: a floppy too small for the dump
 # (a short write: disk full), a folder that does not exist (create fails);
-# and the names it reports and the switches it takes: the dumps it made are
-# the only files it left, whole.  And KVRLIST's status when its listing,
+# and the names it reports, the switches it takes, a device refused and the
+# operands it refuses: the dumps it made are the only files it left, whole.  And KVRLIST's status when its listing,
 # redirected onto a floppy that is nearly full, cannot be written.
 #
 #   check_dump_failures.sh SCENARIO.BAT PROGRAM_DIR
@@ -28,7 +28,8 @@ for dump in OTHER.BIN ABCDEFGH.BIN UP.BIN; do
   size=$(stat -c %s "$work/kept/$dump")
   [ "$size" -eq 1114096 ] || { echo "$dump holds $size bytes, not 1114096" >&2; exit 1; }
 done
-# Nothing else is new on drive C: (the switches wrote no file), but the
+# Nothing else is new on drive C: (the switches, the wildcard and the second
+# operand wrote no file), but the
 # driver's list of its handlers and the empty folder SUB.
 new_files=$(comm -13 <(ls "$work/programs") <(ls "$work/kept") | paste -sd' ')
 [ "$new_files" = "ABCDEFGH.BIN HANDLERS.TXT OTHER.BIN RESULT.TXT SUB TEST.BAT UP.BIN" ] ||

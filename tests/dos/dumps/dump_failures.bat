@@ -26,6 +26,15 @@ KVRDUMP /X >> RESULT.TXT
 IF ERRORLEVEL 2 ECHO STATUS 2 >> RESULT.TXT
 KVRDUMP /?X >> RESULT.TXT
 IF ERRORLEVEL 2 ECHO STATUS 2 >> RESULT.TXT
+REM A device is no file: refused before a byte goes to it, status 1.
+KVRDUMP NUL >> RESULT.TXT
+IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 ECHO STATUS 1 >> RESULT.TXT
+REM A wildcard, and a second operand (the usage asked for after a name among
+REM them), are usage errors: status 2 and no file.
+KVRDUMP -? >> RESULT.TXT
+IF ERRORLEVEL 2 ECHO STATUS 2 >> RESULT.TXT
+KVRDUMP F.BIN /? >> RESULT.TXT
+IF ERRORLEVEL 2 ECHO STATUS 2 >> RESULT.TXT
 REM KVRLIST's listing redirected onto a floppy with one 1 KiB cluster free:
 REM a hundred handler lines cannot all be written, and it says so with status 1.
 IMGMOUNT B C:\FULL.IMG -t floppy > NUL
@@ -54,6 +63,18 @@ REM EXPECT: Writes memory from 0000:0000 to FFFF:FFFF (1114096 bytes) to FILE,
 REM EXPECT: KVRMEM.BIN when none is named.
 REM EXPECT: STATUS 2
 REM EXPECT: /?X: unknown switch
+REM EXPECT: usage: KVRDUMP [FILE]
+REM EXPECT: Writes memory from 0000:0000 to FFFF:FFFF (1114096 bytes) to FILE,
+REM EXPECT: KVRMEM.BIN when none is named.
+REM EXPECT: STATUS 2
+REM EXPECT: NUL: a device, not a file; nothing written
+REM EXPECT: STATUS 1
+REM EXPECT: -?: ? and * are wildcards, not a file name
+REM EXPECT: usage: KVRDUMP [FILE]
+REM EXPECT: Writes memory from 0000:0000 to FFFF:FFFF (1114096 bytes) to FILE,
+REM EXPECT: KVRMEM.BIN when none is named.
+REM EXPECT: STATUS 2
+REM EXPECT: F.BIN /?: one operand at most
 REM EXPECT: usage: KVRDUMP [FILE]
 REM EXPECT: Writes memory from 0000:0000 to FFFF:FFFF (1114096 bytes) to FILE,
 REM EXPECT: KVRMEM.BIN when none is named.
