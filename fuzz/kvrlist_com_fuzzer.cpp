@@ -91,7 +91,7 @@ emu8086::MachineSetup machine_from(Input input) {
   census_test::put_list_of_lists(memory, LIST_OF_LISTS, first, upper);
   uint8_t& type = memory[uint32_t{first} << 4];
   if (type != 'M' && type != 'Z') type = 'M';
-  setup.list_of_lists = emu8086::FarAddress{0x0050, 0x0026};
+  setup.list_of_lists = census::make_far_ptr(0x0050, 0x0026);
   return setup;
 }
 
