@@ -1,8 +1,10 @@
+; Copyright (c) 2026 census developers.  MIT License (LICENSE.TXT).
+;
 ; CENSUS.COM: the census as a DOS program for the 8086 and every later CPU,
 ; in real or V86 mode.  It behaves exactly as census::run_census over the
 ; DOS environment block (platform::EnvironmentBlock) and real-mode memory;
 ; each routine names the C++ function it mirrors.  The routines it shares
-; with KVRLIST.COM come from vector.inc and chain.inc, laid down here one
+; with KVRLIST.COM come from VECTOR.INC and CHAIN.INC, laid down here one
 ; running on into the next.
 ;
 ; What the program relies on and keeps to:
@@ -22,8 +24,8 @@
         BITS 16
         ORG 100h
 
-%include "vector.inc"
-%include "chain.inc"
+%include "VECTOR.INC"
+%include "CHAIN.INC"
 
 DOS_TERMINATE           equ 4Ch
 
@@ -60,7 +62,7 @@ parse_vector_value:
         SKIP_WHITE_SPACE
         READ_VECTOR_NUMBER
         jc .number_read
-.default:                               ; census::select_service_vector's default
+.default:                       ; census::select_service_vector's default
         mov bx, DEFAULT_SERVICE_VECTOR
 .number_read:
         VECTOR_ENTRY_ADDRESS

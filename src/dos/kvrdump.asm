@@ -1,3 +1,5 @@
+; Copyright (c) 2026 census developers.  MIT License (LICENSE.TXT).
+;
 ; KVRDUMP: writes the whole real-mode address space to a file, for the
 ; chain report on another machine.
 ;
@@ -389,7 +391,8 @@ operands_text           db      ': one operand at most', 0
 wildcard_text           db      ': ? and * are wildcards, not a file name', 0
 device_text             db      ': a device, not a file; nothing written', 0
 usage_text              db      'usage: KVRDUMP [FILE]', 13, 10
-                        db      'Writes memory from 0000:0000 to FFFF:FFFF (1114096 bytes) to FILE,', 13, 10
+                        db      'Writes memory from 0000:0000 to FFFF:FFFF '
+                        db      '(1114096 bytes) to FILE,', 13, 10
                         db      'KVRMEM.BIN when none is named.', 13, 10
 USAGE_LENGTH            equ     $ - usage_text
 line_end                db      13, 10

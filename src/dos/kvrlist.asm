@@ -1,7 +1,9 @@
+; Copyright (c) 2026 census developers.  MIT License (LICENSE.TXT).
+;
 ; KVRLIST.COM: the chain report on the DOS machine itself, for the 8086 and
 ; every later CPU, in real or V86 mode.  It walks the service vector's chain
-; exactly as CENSUS.COM does (the same routines, from vector.inc and
-; chain.inc) and lists what census-report lists for the same memory, from
+; exactly as CENSUS.COM does (the same routines, from VECTOR.INC and
+; CHAIN.INC) and lists what census-report lists for the same memory, from
 ; its vector line on, with CRLF line ends: each handler the census counts
 ; with the owner of its header (a program, a CONFIG.SYS driver, DOS, free
 ; memory...: census_report::OwnerKind), how the walk ended (with what lies
@@ -49,8 +51,8 @@
         BITS 16
         ORG 100h
 
-%include "vector.inc"
-%include "chain.inc"
+%include "VECTOR.INC"
+%include "CHAIN.INC"
 
 COMMAND_TAIL_LENGTH     equ 80h
 COMMAND_TAIL            equ 81h
@@ -70,7 +72,8 @@ OUT_BUFFER_SIZE         equ 1024        ; one write per 1 KiB of listing
 STACK_SIZE              equ 256         ; the deepest call, DOS's and an
                                         ; interrupt's frames, with room to spare
 PSP_TOP                 equ 2           ; the paragraph past the program's block
-SMALL_STACK_TOP         equ 100h        ; in too little memory: below the program
+SMALL_STACK_TOP         equ 100h        ; in too little memory: below the
+                                        ; program
 
 LIST_FIRST_BLOCK        equ -2          ; in the list of lists: the arena's
 LIST_UPPER_BLOCK        equ 66h         ; first block, upper memory's first
@@ -197,7 +200,7 @@ from_environment:
         FIND_VECTOR_ENTRY .default
         call parse_vector_value
         jc .number_read
-.default:                               ; census::select_service_vector's default
+.default:                       ; census::select_service_vector's default
         mov bx, DEFAULT_SERVICE_VECTOR
 .number_read:
         push cs
@@ -1430,7 +1433,7 @@ write_bytes:
 .done:
         ret
 
-; The reading of a value, the census's own (vector.inc), called here for
+; The reading of a value, the census's own (VECTOR.INC), called here for
 ; the command tail and for the value of "KVR DS".
 
 ; mirrors census::parse_vector_value
@@ -1466,8 +1469,11 @@ skip_white_space:
 
 text_usage:
         db "usage: KVRLIST [HEX]", 13, 10
-        db "Lists the handlers the census counts on service vector HEX (else the", 13, 10
-        db "one KVR DS names, else 66), the program owning each, and the total.", 13, 10, 0
+        db "Lists the handlers the census counts on service vector "
+        db "HEX (else the"
+        db 13, 10
+        db "one KVR DS names, else 66), the program owning each, and the total."
+        db 13, 10, 0
 text_no_number:
         db "KVRLIST: the operand holds no hexadecimal number", 13, 10, 0
 text_unknown_switch:
@@ -1487,7 +1493,7 @@ text_end:               db "end: ", 0
 text_beyond_prefix:     db "beyond ", 0
 text_null_link:         db "a null link, 0000:0000, ends the chain", 13, 10, 0
 text_no_signature:      db " does not carry the signature:", 13, 10
-                        db "     ", 0      ; the ten bytes on a line of their own
+                        db "     ", 0 ; the ten bytes on a line of their own
 text_is_not:            db '" is not "', 0
 text_quote_end:         db '"'
 text_crlf:              db 13, 10, 0
@@ -1499,8 +1505,10 @@ text_next_byte:         db "; "
 text_byte:              db "byte ", 0
 text_is:                db " is ", 0
 text_not:               db ", not ", 0
-text_early:             db "the signature stands at byte 13, one byte early", 13, 10, 0
-text_late:              db "the signature stands at byte 15, one byte late", 13, 10, 0
+text_early:             db "the signature stands at byte 13, one byte early"
+                        db 13, 10, 0
+text_late:              db "the signature stands at byte 15, one byte late"
+                        db 13, 10, 0
 text_beyond:            db "beyond it, not counted:", 0
 text_none:              db " none", 13, 10, 0
 text_arena_damaged:     db "arena: damaged at ", 0
@@ -1526,9 +1534,14 @@ text_free_memory:       db "free memory:", 13, 10, 0
 text_lister_memory:     db "the memory DOS gave ", 0
 text_when_started:      db 13, 10, "  when it started:", 13, 10, 0
 text_unhooked:
-        db "  the program that hooked the vector ended without unhooking it.", 13, 10
-        db "  Run CENSUS or KVRDUMP first: they are smaller and leave more of that", 13, 10
-        db "  memory as it was. Then find the program that ended without unhooking.", 13, 10, 0
+        db "  the program that hooked the vector ended without unhooking it."
+        db 13, 10
+        db "  Run CENSUS or KVRDUMP first: they are smaller and "
+        db "leave more of that"
+        db 13, 10
+        db "  memory as it was. Then find the program that ended "
+        db "without unhooking."
+        db 13, 10, 0
 text_kvrlist:           db "KVRLIST", 0
 text_kvrdump:           db "KVRDUMP", 0
 
