@@ -519,8 +519,9 @@ void HtmlView::table(const SummaryRecord& summary) {
     rows(image_.beyond);
     end_row(image_.beyond_end);
   }
-  fprintf(out_, "</tbody>\n</table>\n<p>%lu handlers counted; total %u, exit status ",
-          static_cast<unsigned long>(image_.handlers.size()), summary.total);
+  const unsigned long counted = static_cast<unsigned long>(image_.handlers.size());
+  fprintf(out_, "</tbody>\n</table>\n<p>%lu handler%s counted; total %u, exit status ", counted,
+          counted == 1 ? "" : "s", summary.total);
   if (summary.status_known) {
     fprintf(out_, "%u.</p>\n", summary.status);
   } else {
