@@ -5,7 +5,7 @@
 ; DOS environment block (platform::EnvironmentBlock) and real-mode memory;
 ; each routine names the C++ function it mirrors.  The routines it shares
 ; with KVRLIST.COM come from VECTOR.INC and CHAIN.INC, laid down here one
-; running on into the next.
+; running on into the next; what DOS gives it is named in DOS.INC.
 ;
 ; What the program relies on and keeps to:
 ;   - at entry only CS = DS = ES = SS = the PSP's segment and SP near the
@@ -24,10 +24,9 @@
         BITS 16
         ORG 100h
 
+%include "DOS.INC"
 %include "VECTOR.INC"
 %include "CHAIN.INC"
-
-DOS_TERMINATE           equ 4Ch
 
 ; The census's walk is the walk alone: nothing to do at its steps.
 %macro WALK_SECOND_ROUND 0

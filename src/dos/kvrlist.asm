@@ -3,17 +3,17 @@
 ; KVRLIST.COM: the chain report on the DOS machine itself, for the 8086 and
 ; every later CPU, in real or V86 mode.  It walks the service vector's chain
 ; exactly as CENSUS.COM does (the same routines, from VECTOR.INC and
-; CHAIN.INC) and lists what census-report lists for the same memory, from
-; its vector line on, with CRLF line ends: each handler the census counts
-; with the owner of its header (a program, a CONFIG.SYS driver, DOS, free
-; memory...: census_report::OwnerKind), how the walk ended (with what lies
-; beyond a near miss), a memory arena that is damaged (or none, when the
-; first block DOS names is none, as census-report then finds none), a
-; warning for each handler that lies in free memory or in the memory DOS
-; gave the lister (its own, from its PSP to the top at PSP:0002, and any
-; block its PSP owns, or a block owned by a KVRLIST or KVRDUMP), and the
-; total with the census's exit status.  Each routine names the C++ function
-; it mirrors.
+; CHAIN.INC, with DOS's numbers from DOS.INC) and lists what census-report
+; lists for the same memory, from its vector line on, with CRLF line ends:
+; each handler the census counts with the owner of its header (a program, a
+; CONFIG.SYS driver, DOS, free memory...: census_report::OwnerKind), how the
+; walk ended (with what lies beyond a near miss), a memory arena that is
+; damaged (or none, when the first block DOS names is none, as census-report
+; then finds none), a warning for each handler that lies in free memory or
+; in the memory DOS gave the lister (its own, from its PSP to the top at
+; PSP:0002, and any block its PSP owns, or a block owned by a KVRLIST or
+; KVRDUMP), and the total with the census's exit status.  Each routine names
+; the C++ function it mirrors.
 ;
 ;   KVRLIST [HEX]     the vector in hexadecimal, read as census-report reads
 ;                     --vector; without it "KVR DS" from the environment, as
@@ -51,18 +51,11 @@
         BITS 16
         ORG 100h
 
+%include "DOS.INC"
 %include "VECTOR.INC"
 %include "CHAIN.INC"
 
-COMMAND_TAIL_LENGTH     equ 80h
-COMMAND_TAIL            equ 81h
 COMMAND_TAIL_MOST       equ 7Eh         ; so that its NUL stays inside the PSP
-
-DOS_WRITE               equ 40h
-DOS_LIST_OF_LISTS       equ 52h
-DOS_TERMINATE           equ 4Ch
-STANDARD_OUTPUT         equ 1
-STANDARD_ERROR          equ 2
 
 LISTED                  equ 0           ; exit statuses, as census-report's
 NOT_WRITTEN             equ 1
@@ -71,7 +64,6 @@ USAGE_ERROR             equ 2
 OUT_BUFFER_SIZE         equ 1024        ; one write per 1 KiB of listing
 STACK_SIZE              equ 256         ; the deepest call, DOS's and an
                                         ; interrupt's frames, with room to spare
-PSP_TOP                 equ 2           ; the paragraph past the program's block
 SMALL_STACK_TOP         equ 100h        ; in too little memory: below the
                                         ; program
 
