@@ -30,7 +30,7 @@
 #
 # DOSBox's [dos] section is xms=false, ems=false, umb=false; a scenario that
 # needs other settings names them:
-#   REM DOSBOX: umb=true xms=true
+#   REM DOSBOX: umb=true xms=true   (upper memory needs both)
 #
 # PROGRAM_DIR may also hold EXE programs (*.EXE) and disk images (*.IMG) for the scenario to IMGMOUNT.
 # With CENSUS_DOS_KEEP=DIR, every file drive C: holds at the end is copied

@@ -42,8 +42,9 @@
 //     segment override;
 //   - HLT, port I/O, or a cleared interrupt flag: none has a place in a
 //     program that only reads memory;
-//   - a word or double word access, the stack's included, whose bytes would
-//     pass offset FFFFh of their segment (an 8086 wraps there, a 386 faults);
+//   - a word or double word access, string instructions' and the stack's
+//     included, whose bytes would pass offset FFFFh of their segment (an
+//     8086 wraps there, a 386 faults);
 //   - a write outside the program's own segment or at or past the top of
 //     its block (the paragraph at PSP:0002, MachineSetup::top_of_memory),
 //     or any change to the interrupt vector table;
