@@ -47,6 +47,30 @@
 ;   - the only services used are INT 21h functions 40h (write, to handles
 ;     1 and 2), 52h (the list of lists, for the memory arena) and 4Ch (end).
 
+; The sections, in the order they stand:
+;   the start        start, too_little, usage_error, from_environment: the
+;                    vector, from the operand or the environment
+;   the report       vector_chosen, exit: census_report::report_chain's
+;                    steps in turn
+;   the walk         walk_twice and the census's walk (CHAIN.INC), its ends
+;                    (walk_ended, walk_met, walk_bound) and steps
+;                    (list_second_round, list_counted), linear_address
+;   the end          put_beyond, put_end, put_near_miss, signature_at
+;   the arena        arena_walk, read_block, check_upper_memory,
+;                    is_block_type
+;   the owners       put_owner, header_paragraph, owner_name, device_owner
+;   the findings     put_findings, put_finding, put_warning_head, same_text
+;   the names        path_name, take_block_name, take_name, is_name_byte,
+;                    byte_in_table
+;   the output       put_far, put_hex_number, put_hex, put_decimal,
+;                    put_text, put_char, flush, write_failed, write_text,
+;                    write_bytes
+;   the value        parse_vector_value, read_vector_number,
+;                    skip_white_space, the text cursor (VECTOR.INC)
+;   the texts        the signature, the usage, the listing's words
+;   the variables    the walk's state as one block, the others, the output
+;                    buffer and the stack, behind the program's bytes
+
         CPU 8086
         BITS 16
         ORG 100h
@@ -105,6 +129,8 @@ COUNT_WIDTH             equ 7           ; the two spaces before it
 %macro HEADER_COUNTED 0
         call list_counted
 %endmacro
+
+; --- The start: the vector from the operand or the environment --------------
 
 ; mirrors census-report's main (report_main.cpp) up to the report: the
 ; vector from the operand, read as --vector's text, else by the census's
@@ -198,6 +224,8 @@ from_environment:
         push cs
         pop ds
         ; and on into vector_chosen
+
+; --- The report -------------------------------------------------------------
 
 ; mirrors census_report::report_chain with TextView, its
 ; arena found by INT 21h function 52h instead of find_arena
@@ -306,6 +334,8 @@ vector_chosen:
 exit:
         mov ah, DOS_TERMINATE
         int 21h
+
+; --- The walk, as the census walks ------------------------------------------
 
 ; mirrors census_report::detail::find_end, then list_handlers: the walk
 ; once without a word, to learn whether the chain loops, then again listing
@@ -463,6 +493,8 @@ linear_address:
         add ax, bx
         adc dx, 0
         ret
+
+; --- The end of the walk, and what lies beyond a near miss ------------------
 
 ; mirrors census_report::detail::report_beyond with TextView: the handlers
 ; the link of the near-miss header leads to, walked as the census walks
@@ -650,6 +682,8 @@ signature_at:
         pop si
         ret
 
+; --- The arena --------------------------------------------------------------
+
 ; mirrors census_report::walk_arena with Owners::block_holding: the arena
 ; from its first block, to the trusted block whose data hold paragraph DI,
 ; or to its end.  A block is trusted when it is 'M' or 'Z' and its data end
@@ -775,6 +809,8 @@ is_block_type:
         cmp al, LAST_BLOCK
 .done:
         ret
+
+; --- The owners -------------------------------------------------------------
 
 ; mirrors census_report::Owners::of
 ;   in:  DX:AX = the linear address of a handler's header, DS = CS
@@ -995,6 +1031,8 @@ device_owner:
         stc
         ret
 
+; --- The findings -----------------------------------------------------------
+
 ; mirrors census_report::detail::write_findings: the walk once more, from
 ; the first handler, with the finding of each handler of the round that
 ; makes the total, then of the header that ends it
@@ -1109,6 +1147,8 @@ same_text:
         pop di
         pop si
         ret
+
+; --- The names of programs and drivers --------------------------------------
 
 ; mirrors census_report::detail::name_from_program_path
 ;   in:  ES = an environment block's segment, BX = how many of its bytes
@@ -1425,6 +1465,8 @@ write_bytes:
 .done:
         ret
 
+; --- The value --------------------------------------------------------------
+
 ; The reading of a value, the census's own (VECTOR.INC), called here for
 ; the command tail and for the value of "KVR DS".
 
@@ -1454,6 +1496,8 @@ skip_white_space:
         ret
 
         TEXT_CURSOR
+
+; --- The texts --------------------------------------------------------------
 
         VECTOR_ENTRY_NAME
         DRIVER_SIGNATURE
@@ -1497,10 +1541,14 @@ text_next_byte:         db "; "
 text_byte:              db "byte ", 0
 text_is:                db " is ", 0
 text_not:               db ", not ", 0
-text_early:             db "the signature stands at byte 13, one byte early"
-                        db 13, 10, 0
-text_late:              db "the signature stands at byte 15, one byte late"
-                        db 13, 10, 0
+%assign early_offset SIGNATURE_OFFSET - 1
+%assign late_offset SIGNATURE_OFFSET + 1
+%defstr EARLY_OFFSET_TEXT early_offset
+%defstr LATE_OFFSET_TEXT late_offset
+text_early:             db "the signature stands at byte ", EARLY_OFFSET_TEXT
+                        db ", one byte early", 13, 10, 0
+text_late:              db "the signature stands at byte ", LATE_OFFSET_TEXT
+                        db ", one byte late", 13, 10, 0
 text_beyond:            db "beyond it, not counted:", 0
 text_none:              db " none", 13, 10, 0
 text_arena_damaged:     db "arena: damaged at ", 0
@@ -1537,6 +1585,8 @@ text_unhooked:
 text_kvrlist:           db "KVRLIST", 0
 text_kvrdump:           db "KVRDUMP", 0
 
+; --- The variables ------------------------------------------------------
+
 ; The variables, the buffer and the stack lie behind the program's bytes,
 ; in the memory that the check at start finds below the top.
 program_end:
@@ -1547,6 +1597,28 @@ upper_block:    resw 1                  ; upper memory's first block
 upper_followed: resb 1                  ; its blocks walk cleanly
 device_block:   resw 1                  ; the driver sub-block found, or 0
 vector_number:  resw 1
+
+; The walk's state: what one walk (walk_twice, three times over: the
+; handlers, beyond a near miss, the findings) is given, what it carries
+; from step to step, and how it ended, for the routines after it.  Each
+; with who writes it (w) and who reads it (r):
+;   walk_start     w vector_chosen, put_beyond, put_findings  r walk_twice
+;   main_start     w vector_chosen                 r put_findings
+;   findings_walk  w vector_chosen, put_findings   r list_counted
+;   finding_at     w put_finding                   r put_warning_head
+;   listing        w walk_twice, list_second_round r list_counted
+;   walk_lists     w walk_twice                    r list_second_round
+;   line_beyond    w vector_chosen, put_beyond, put_findings
+;                                                  r list_counted
+;   end_kind, end_at, end_index
+;                  w walk_end         r vector_chosen, put_end, put_findings
+;   total          w walk_twice, list_second_round, list_counted
+;                                     r list_counted, vector_chosen
+;   main_total     w vector_chosen (the handlers' total, which the walk
+;                  beyond a near miss overwrites in total)
+;                                                  r vector_chosen
+;   position       w walk_twice, list_counted, put_finding
+;                                     r list_counted, put_warning_head
 walk_start:     resd 1                  ; where walk_twice begins
 main_start:     resd 1                  ; the first handler the vector holds
 findings_walk:  resb 1                  ; the listing walk writes findings
@@ -1554,12 +1626,13 @@ finding_at:     resd 1                  ; the header put_finding looks at
 listing:        resb 1                  ; the handlers counted now are listed
 walk_lists:     resb 1                  ; this walk lists (its second round)
 line_beyond:    resb 1                  ; the handler lines show no total
-end_kind:       resb 1
-end_at:         resd 1
-end_index:      resd 1
-total:          resw 1
-main_total:     resw 1
-position:       resd 1
+end_kind:       resb 1                  ; END_SIGNATURE or END_LOOP
+end_at:         resd 1                  ; the header that ended the walk
+end_index:      resd 1                  ; the handler linked back to
+total:          resw 1                  ; the units counted so far
+main_total:     resw 1                  ; the handlers' total
+position:       resd 1                  ; the next handler's place
+; The walk's state ends here.
 line_units:     resb 1                  ; the handler line's unit count
 line_linear:    resd 1                  ; and its header's linear address
 owner_text:     resb BLOCK_NAME_LENGTH + 10 ; and " (device)"
