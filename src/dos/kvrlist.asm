@@ -50,8 +50,11 @@
 ; The sections, in the order they stand:
 ;   the start        start, too_little, usage_error, from_environment: the
 ;                    vector, from the operand or the environment
-;   the report       vector_chosen, exit: census_report::report_chain's
-;                    steps in turn
+;   the report       vector_chosen, report_summary, exit, and the steps
+;                    vector_chosen calls, as census_report::report_chain
+;                    takes them: find_arena, report_vector,
+;                    report_handlers, report_end, report_arena (then
+;                    put_findings, among the findings)
 ;   the walk         walk_twice and the census's walk (CHAIN.INC), its ends
 ;                    (walk_ended, walk_met, walk_bound) and steps
 ;                    (list_second_round, list_counted), linear_address
@@ -227,12 +230,56 @@ from_environment:
 
 ; --- The report -------------------------------------------------------------
 
-; mirrors census_report::report_chain with TextView, its
-; arena found by INT 21h function 52h instead of find_arena
+; mirrors census_report::report_chain with TextView, its arena found by
+; INT 21h function 52h instead of find_arena: the report's steps in turn
 ;   in:  BX = the service vector number, DS = ES = SS = the PSP's segment
 ;   never returns
 vector_chosen:
         mov [vector_number], bx
+        call find_arena
+        call report_vector
+        call report_handlers
+        call report_end
+        call report_arena
+        call put_findings
+        ; and on into report_summary
+
+; mirrors census_report::TextView::summary: the total and the exit status,
+; then the end of the listing
+;   in:  main_total; DS = CS
+;   never returns
+report_summary:
+        mov si, text_total
+        call put_text
+        xor dx, dx
+        mov ax, [main_total]
+        xor cx, cx
+        call put_decimal
+        mov si, text_status
+        call put_text
+        xor dx, dx
+        mov al, [main_total]            ; census::census_status
+        mov ah, 0
+        call put_decimal
+        mov si, text_crlf
+        call put_text
+        mov di, [out_pos]
+        call flush
+        mov al, LISTED
+        ; and on into exit
+
+; mirrors platform::end_process
+;   in:  AL = the exit status; never returns
+exit:
+        mov ah, DOS_TERMINATE
+        int 21h
+
+; The arena DOS keeps, from the list of lists (INT 21h function 52h): its
+; first block and upper memory's, and whether upper memory is followed
+;   in:  DS = CS
+;   out: first_block, upper_block, upper_followed
+;   clobbers AX, BX, DX, SI, ES
+find_arena:
         mov ah, DOS_LIST_OF_LISTS
         int 21h                         ; ES:BX = the list of lists
         mov al, [es:bx+LIST_FIRST_BLOCK]
@@ -241,8 +288,14 @@ vector_chosen:
         mov al, [es:bx+LIST_UPPER_BLOCK]
         mov ah, [es:bx+LIST_UPPER_BLOCK+1]
         mov [upper_block], ax
-        call check_upper_memory
+        jmp check_upper_memory
 
+; mirrors census_report::TextView::vector: the vector line, its entry and
+; the handler it holds, then the handler lines' heading
+;   in:  vector_number; DS = SS = CS
+;   out: walk_start and main_start = the first handler; ES = CS
+;   clobbers AX, BX, CX, DX, SI
+report_vector:
         mov si, text_vector
         call put_text
         mov dx, [vector_number]
@@ -268,37 +321,57 @@ vector_chosen:
         call put_text
         push cs
         pop es
+        ret
 
+; mirrors census_report::detail::list_handlers: the handler lines of the
+; walk from the first handler, and its end
+;   in:  walk_start; DS = ES = SS = CS
+;   out: main_total = the walk's total; end_kind, end_at, end_index
+;   clobbers AX, BX, CX, DX, SI, DI, BP
+report_handlers:
         mov byte [line_beyond], 0
         mov byte [findings_walk], 0
         call walk_twice
         mov ax, [total]
         mov [main_total], ax
+        ret
+
+; mirrors census_report::TextView::end after detail::completed_end, and
+; detail::report_beyond when the walk ended at a near miss
+;   in:  end_kind, end_at, end_index; DS = SS = CS
+;   clobbers AX, BX, CX, DX, SI, DI, BP, ES
+report_end:
         call put_end
         cmp byte [end_kind], END_LOOP
-        je .arena
+        je .done
         les bx, [end_at]
         mov ax, es
         or ax, bx
-        jz .arena                       ; a null link is no near miss
+        jz .done                        ; a null link is no near miss
         call put_near_miss
-        jc .arena
-        call put_beyond
-.arena:                                 ; census_report::TextView::summary
+        jc .done
+        jmp put_beyond
+.done:
+        ret
+
+; mirrors census_report::detail::arena_record with TextView::arena_walked:
+; the arena line when it is damaged, or none is found
+;   in:  first_block; DS = CS
+;   clobbers AX, BX, CX, DX, SI, ES
+report_arena:
         mov cl, 0
         call arena_walk
         mov si, text_not_a_block
         cmp ah, ARENA_NOT_A_BLOCK
         je .not_a_block
         mov si, text_size_past
-        jb .total
+        jb .done
         jmp short .damaged
 .not_a_block:                           ; a first block that is none: no
         cmp dx, [first_block]           ; arena, as census-report finds none
         jne .damaged                    ; behind such a list of lists
         mov si, text_no_arena
-        call put_text
-        jmp short .total
+        jmp put_text
 .damaged:
         push si
         mov si, text_arena_damaged
@@ -306,34 +379,9 @@ vector_chosen:
         mov ch, 4
         call put_hex
         pop si
-        call put_text
-
-.total:
-        call put_findings
-        mov si, text_total
-        call put_text
-        xor dx, dx
-        mov ax, [main_total]
-        xor cx, cx
-        call put_decimal
-        mov si, text_status
-        call put_text
-        xor dx, dx
-        mov al, [main_total]            ; census::census_status
-        mov ah, 0
-        call put_decimal
-        mov si, text_crlf
-        call put_text
-        mov di, [out_pos]
-        call flush
-        mov al, LISTED
-        ; and on into exit
-
-; mirrors platform::end_process
-;   in:  AL = the exit status; never returns
-exit:
-        mov ah, DOS_TERMINATE
-        int 21h
+        jmp put_text
+.done:
+        ret
 
 ; --- The walk, as the census walks ------------------------------------------
 
@@ -1602,21 +1650,21 @@ vector_number:  resw 1
 ; handlers, beyond a near miss, the findings) is given, what it carries
 ; from step to step, and how it ended, for the routines after it.  Each
 ; with who writes it (w) and who reads it (r):
-;   walk_start     w vector_chosen, put_beyond, put_findings  r walk_twice
-;   main_start     w vector_chosen                 r put_findings
-;   findings_walk  w vector_chosen, put_findings   r list_counted
+;   walk_start     w report_vector, put_beyond, put_findings  r walk_twice
+;   main_start     w report_vector                 r put_findings
+;   findings_walk  w report_handlers, put_findings r list_counted
 ;   finding_at     w put_finding                   r put_warning_head
 ;   listing        w walk_twice, list_second_round r list_counted
 ;   walk_lists     w walk_twice                    r list_second_round
-;   line_beyond    w vector_chosen, put_beyond, put_findings
+;   line_beyond    w report_handlers, put_beyond, put_findings
 ;                                                  r list_counted
 ;   end_kind, end_at, end_index
-;                  w walk_end         r vector_chosen, put_end, put_findings
+;                  w walk_end           r report_end, put_end, put_findings
 ;   total          w walk_twice, list_second_round, list_counted
-;                                     r list_counted, vector_chosen
-;   main_total     w vector_chosen (the handlers' total, which the walk
+;                                     r list_counted, report_handlers
+;   main_total     w report_handlers (the handlers' total, which the walk
 ;                  beyond a near miss overwrites in total)
-;                                                  r vector_chosen
+;                                                  r report_summary
 ;   position       w walk_twice, list_counted, put_finding
 ;                                     r list_counted, put_warning_head
 walk_start:     resd 1                  ; where walk_twice begins
