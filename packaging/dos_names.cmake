@@ -57,3 +57,17 @@ function(census_dos_file_name out path taken)
   endforeach()
   message(FATAL_ERROR "No free 8.3 name for ${path}: nine sources already share ${short}~N${suffix}")
 endfunction()
+
+# census_dos_kept_name(<out> <path> <taken>) sets <out> as
+# census_dos_file_name does, for a file the sources name (an include), which
+# must already bear its DOS name: renamed, it would not be found where file
+# names keep their case.  Any other name is a fatal error.
+function(census_dos_kept_name out path taken)
+  census_dos_file_name(name "${path}" "${taken}")
+  get_filename_component(file "${path}" NAME)
+  if(NOT name STREQUAL file)
+    message(FATAL_ERROR "${path} would ship as ${name}: the sources include it by its own name, "
+                        "so it must be named ${name} itself")
+  endif()
+  set(${out} "${name}" PARENT_SCOPE)
+endfunction()

@@ -1,9 +1,11 @@
+; Copyright (c) 2026 census developers.  MIT License (LICENSE.TXT).
+;
 ; CENSUS.COM: the census as a DOS program for the 8086 and every later CPU,
 ; in real or V86 mode.  It behaves exactly as census::run_census over the
 ; DOS environment block (platform::EnvironmentBlock) and real-mode memory;
 ; each routine names the C++ function it mirrors.  The routines it shares
-; with KVRLIST.COM come from vector.inc and chain.inc, laid down here one
-; running on into the next.
+; with KVRLIST.COM come from VECTOR.INC and CHAIN.INC, laid down here one
+; running on into the next; what DOS gives it is named in DOS.INC.
 ;
 ; What the program relies on and keeps to:
 ;   - at entry only CS = DS = ES = SS = the PSP's segment and SP near the
@@ -22,10 +24,9 @@
         BITS 16
         ORG 100h
 
-%include "vector.inc"
-%include "chain.inc"
-
-DOS_TERMINATE           equ 4Ch
+%include "DOS.INC"
+%include "VECTOR.INC"
+%include "CHAIN.INC"
 
 ; The census's walk is the walk alone: nothing to do at its steps.
 %macro WALK_SECOND_ROUND 0
@@ -60,7 +61,7 @@ parse_vector_value:
         SKIP_WHITE_SPACE
         READ_VECTOR_NUMBER
         jc .number_read
-.default:                               ; census::select_service_vector's default
+.default:                       ; census::select_service_vector's default
         mov bx, DEFAULT_SERVICE_VECTOR
 .number_read:
         VECTOR_ENTRY_ADDRESS

@@ -1,4 +1,6 @@
-; KVRDUMP: writes the whole real-mode address space to a file, for the
+; Copyright (c) 2026 census developers.  MIT License (LICENSE.TXT).
+;
+; KVRDUMP.COM: writes the whole real-mode address space to a file, for the
 ; chain report on another machine.
 ;
 ;   KVRDUMP [FILE]          FILE defaults to KVRMEM.BIN
@@ -31,372 +33,384 @@
 ; No C++ function does this: the host side of the dump is the reading of
 ; it, platform::load_memory_image.
 
-        cpu     8086
-        org     100h
+        CPU 8086
+        BITS 16
+        ORG 100h
 
-COMMAND_TAIL    equ     81h             ; in the PSP, ended by CR
-BLOCK_BYTES     equ     8000h
-BLOCK_PARAGRAPHS equ    BLOCK_BYTES / 16
-LOW_BLOCKS      equ     32              ; 32 x 32 KiB: the first MiB
-HIGH_SEGMENT    equ     0FFFFh
-HIGH_OFFSET     equ     0010h           ; FFFF:0010 is linear 100000h
-HIGH_BYTES      equ     0FFF0h          ; up to FFFF:FFFF
-STDOUT          equ     1
-TRUE_NAME_BYTES equ     128             ; function 60h's buffer
+%include "DOS.INC"
 
+BLOCK_BYTES             equ 8000h
+BLOCK_PARAGRAPHS        equ BLOCK_BYTES / 16
+LOW_BLOCKS              equ 32          ; 32 x 32 KiB: the first MiB
+HIGH_SEGMENT            equ 0FFFFh
+HIGH_OFFSET             equ 0010h       ; FFFF:0010 is linear 100000h
+HIGH_BYTES              equ 0FFF0h      ; up to FFFF:FFFF
+TRUE_NAME_BYTES         equ 128         ; DOS_TRUE_NAME's buffer
+
+DUMPED                  equ 0           ; exit statuses
+NOT_DUMPED              equ 1
+USAGE_ERROR             equ 2
+
+; Writes the dump, or says why not; never returns.
 start:
         cld
-        call    find_operand
-        mov     [file_name], dx
-        mov     [file_name_length], cx
-        mov     si, operands_text
-        jc      usage_error
-        mov     bx, dx
-        cmp     byte [bx], '/'
-        je      switch
-        call    has_wildcard
-        mov     si, wildcard_text
-        jc      usage_error
+        call find_operand
+        mov [file_name], dx
+        mov [file_name_length], cx
+        mov si, operands_text
+        jc usage_error
+        mov bx, dx
+        cmp byte [bx], '/'
+        je switch
+        call has_wildcard
+        mov si, wildcard_text
+        jc usage_error
 
-        call    create_dump
-        mov     si, cannot_create_text
-        jc      fail_without_file
-        mov     [dump_handle], ax
+        call create_dump
+        mov si, cannot_create_text
+        jc fail_without_file
+        mov [dump_handle], ax
 
-        mov     bx, ax
-        call    is_device
-        jc      refuse_device
-        call    write_address_space
-        jc      fail_with_file
+        mov bx, ax
+        call is_device
+        jc refuse_device
+        call write_address_space
+        jc fail_with_file
 
-        mov     bx, [dump_handle]
-        call    close_dump
-        mov     si, close_failed_text
-        jc      fail_after_close
+        mov bx, [dump_handle]
+        call close_dump
+        mov si, close_failed_text
+        jc fail_after_close
 
-        call    take_true_name
-        mov     si, success_text
-        call    print_result_line
-        mov     ax, 4C00h
-        int     21h
+        call take_true_name
+        mov si, success_text
+        call print_result_line
+        mov ax, DOS_TERMINATE << 8 | DUMPED
+        int 21h
 
 ; BX = the operand, which begins with "/"; CX = its length.
 switch:
-        cmp     cx, 2
-        jne     .unknown
-        cmp     byte [bx + 1], '?'
-        jne     .unknown
-        call    print_usage
-        mov     ax, 4C00h
-        int     21h
+        cmp cx, 2
+        jne .unknown
+        cmp byte [bx+1], '?'
+        jne .unknown
+        call print_usage
+        mov ax, DOS_TERMINATE << 8 | DUMPED
+        int 21h
 .unknown:
-        mov     si, unknown_switch_text
+        mov si, unknown_switch_text
+        ; and on into usage_error
+
 ; SI = what is wrong with the operands.
 usage_error:
-        call    print_result_line
-        call    print_usage
-        mov     ax, 4C02h
-        int     21h
+        call print_result_line
+        call print_usage
+        mov ax, DOS_TERMINATE << 8 | USAGE_ERROR
+        int 21h
 
 ; BX = the handle of a device, to which nothing was written.
 refuse_device:
-        call    close_dump
-        mov     si, device_text
-        jmp     fail_without_file
+        call close_dump
+        mov si, device_text
+        jmp fail_without_file
 
 ; SI = what failed, the dump's handle still open.
 fail_with_file:
-        push    si
-        mov     bx, [dump_handle]
-        call    close_dump              ; a failed close changes nothing here
-        pop     si
+        push si
+        mov bx, [dump_handle]
+        call close_dump                 ; a failed close changes nothing here
+        pop si
+        ; and on into fail_after_close
+
 ; SI = what failed, the dump closed (or its close failed).
 fail_after_close:
-        call    delete_dump
+        call delete_dump
+        ; and on into fail_without_file
+
 ; SI = what failed.
 fail_without_file:
-        call    print_result_line
-        mov     ax, 4C01h
-        int     21h
+        call print_result_line
+        mov ax, DOS_TERMINATE << 8 | NOT_DUMPED
+        int 21h
 
-; ---------------------------------------------------------------------------
-; find_operand: the operand of the command tail, made a NUL-terminated name
-; in place, or the default name when there is none.
+; The operand of the command tail, made a NUL-terminated name in place, or
+; the default name when there is none.
 ;   in:  the PSP's command tail at COMMAND_TAIL, ended by CR
 ;   out: DX = the name, CX = its length, CF clear; CF set when more than
 ;        one operand follows, DX and CX then all of them, from the first to
 ;        the end of the last (NUL-terminated), for the message
-;   clobbers: AX, BX, SI, DI
+;   clobbers AX, BX, SI, DI
 find_operand:
-        mov     si, COMMAND_TAIL
-        call    skip_blanks
-        mov     dx, si
-        xor     bx, bx                  ; the operands past the first
+        mov si, COMMAND_TAIL
+        call skip_blanks
+        mov dx, si
+        xor bx, bx                      ; the operands past the first
 .operand:
-        call    skip_word
-        mov     di, si                  ; the end of the operands so far
-        call    skip_blanks
-        call    is_line_end
-        je      .end
-        inc     bx
-        jmp     .operand
+        call skip_word
+        mov di, si                      ; the end of the operands so far
+        call skip_blanks
+        call is_line_end
+        je .end
+        inc bx
+        jmp .operand
 .end:
-        mov     byte [di], 0
-        mov     cx, di
-        sub     cx, dx
-        jnz     .given
-        mov     dx, default_name
-        mov     cx, DEFAULT_NAME_LENGTH
+        mov byte [di], 0
+        mov cx, di
+        sub cx, dx
+        jnz .given
+        mov dx, default_name
+        mov cx, DEFAULT_NAME_LENGTH
 .given:
-        neg     bx                      ; CF: a second operand
+        neg bx                          ; CF: a second operand
         ret
 
-; skip_blanks: SI past spaces and tabs.
+; SI past spaces and tabs.
 ;   out: SI at the first other character, AL = it
 skip_blanks:
         lodsb
-        cmp     al, ' '
-        je      skip_blanks
-        cmp     al, 9
-        je      skip_blanks
-        dec     si
+        cmp al, ' '
+        je skip_blanks
+        cmp al, 9
+        je skip_blanks
+        dec si
         ret
 
-; skip_word: SI past an operand's characters.
+; SI past an operand's characters.
 ;   out: SI at the space, tab, CR or NUL that ends it, AL = that
 skip_word:
         lodsb
-        cmp     al, ' '
-        je      .end
-        cmp     al, 9
-        je      .end
-        call    is_line_end
-        jne     skip_word
+        cmp al, ' '
+        je .end
+        cmp al, 9
+        je .end
+        call is_line_end
+        jne skip_word
 .end:
-        dec     si
+        dec si
         ret
 
-; is_line_end: ZF set when AL ends the command tail (CR, or a NUL).
+; ZF set when AL ends the command tail (CR, or a NUL).
 is_line_end:
-        cmp     al, 0Dh
-        je      .done
-        test    al, al
+        cmp al, 13
+        je .done
+        test al, al
 .done:
         ret
 
-; has_wildcard: whether the name holds "?" or "*", which name no one file.
+; Whether the name holds "?" or "*", which name no one file.
 ;   in:  [file_name]
 ;   out: CF set when it does
-;   clobbers: AL, SI
+;   clobbers AL, SI
 has_wildcard:
-        mov     si, [file_name]
+        mov si, [file_name]
 .byte:
         lodsb
-        test    al, al                  ; clears CF
-        jz      .done
-        cmp     al, '?'
-        je      .found
-        cmp     al, '*'
-        jne     .byte
+        test al, al                     ; clears CF
+        jz .done
+        cmp al, '?'
+        je .found
+        cmp al, '*'
+        jne .byte
 .found:
         stc
 .done:
         ret
 
-; is_device: whether the handle is a character device, by INT 21h 4400h
-; (bit 7 of DX); a handle DOS gives no information for was created as a
-; file, and is taken as one.
+; Whether the handle is a character device, by INT 21h 4400h (bit 7 of
+; DX); a handle DOS gives no information for was created as a file, and is
+; taken as one.
 ;   in:  BX = handle
 ;   out: CF set for a device
-;   clobbers: AX, DX
+;   clobbers AX, DX
 is_device:
-        mov     ax, 4400h
-        int     21h
-        jc      .file
-        test    dl, 80h
-        jz      .file
+        mov ax, DOS_IOCTL << 8 | IOCTL_DEVICE_INFORMATION
+        int 21h
+        jc .file
+        test dl, IOCTL_IS_DEVICE
+        jz .file
         stc
         ret
 .file:
         clc
         ret
 
-; take_true_name: the name DOS gave the file, INT 21h 60h, on DOS 3 and
-; later; the name as given when DOS is older or 60h fails.
+; The name DOS gave the file, INT 21h 60h, on DOS 3 and later; the name
+; as given when DOS is older or 60h fails.
 ;   in:  [file_name] (the file exists)
 ;   out: [file_name], [file_name_length]
-;   clobbers: AX, BX, CX, DX, SI, DI, ES
+;   clobbers AX, BX, CX, DX, SI, DI, ES
 take_true_name:
-        mov     ax, 3000h
-        int     21h                     ; AL = major version, 0 on DOS 1
-        cmp     al, 3
-        jb      .keep
-        push    ds
-        pop     es
-        mov     ah, 60h
-        mov     si, [file_name]
-        mov     di, true_name
-        int     21h
-        jc      .keep
-        mov     di, true_name
-        mov     cx, TRUE_NAME_BYTES
-        xor     al, al
-        repne   scasb
-        jne     .keep                   ; no NUL in the buffer: not a name
-        dec     di
-        sub     di, true_name
-        jz      .keep
-        mov     [file_name_length], di
-        mov     word [file_name], true_name
+        mov ax, DOS_VERSION << 8
+        int 21h                         ; AL = major version, 0 on DOS 1
+        cmp al, 3
+        jb .keep
+        push ds
+        pop es
+        mov ah, DOS_TRUE_NAME
+        mov si, [file_name]
+        mov di, true_name
+        int 21h
+        jc .keep
+        mov di, true_name
+        mov cx, TRUE_NAME_BYTES
+        xor al, al
+        repne scasb
+        jne .keep                       ; no NUL in the buffer: not a name
+        dec di
+        sub di, true_name
+        jz .keep
+        mov [file_name_length], di
+        mov word [file_name], true_name
 .keep:
         ret
 
-; create_dump: creates (or truncates) the named file, INT 21h 3Ch.
+; Creates (or truncates) the named file, INT 21h 3Ch.
 ;   in:  [file_name]
 ;   out: CF clear, AX = handle; CF set on failure
-;   clobbers: CX, DX
+;   clobbers CX, DX
 create_dump:
-        mov     ah, 3Ch
-        xor     cx, cx                  ; normal attributes
-        mov     dx, [file_name]
-        int     21h
+        mov ah, DOS_CREATE
+        xor cx, cx                      ; normal attributes
+        mov dx, [file_name]
+        int 21h
         ret
 
-; write_address_space: writes 0000:0000 .. FFFF:FFFF in linear order.
+; Writes 0000:0000 .. FFFF:FFFF in linear order.
 ;   in:  BX = handle
 ;   out: CF clear when every byte went out; CF set, SI = what failed
-;   clobbers: AX, CX, DX, SI, DI
+;   clobbers AX, CX, DX, SI, DI
 write_address_space:
-        xor     di, di                  ; segment of the next block
-        mov     si, LOW_BLOCKS
+        xor di, di                      ; segment of the next block
+        mov si, LOW_BLOCKS
 .low_block:
-        mov     ax, di
-        xor     dx, dx
-        mov     cx, BLOCK_BYTES
-        push    si
-        call    write_block
-        pop     si
-        jc      .failed
-        add     di, BLOCK_PARAGRAPHS
-        dec     si
-        jnz     .low_block
+        mov ax, di
+        xor dx, dx
+        mov cx, BLOCK_BYTES
+        push si
+        call write_block
+        pop si
+        jc .failed
+        add di, BLOCK_PARAGRAPHS
+        dec si
+        jnz .low_block
 
-        mov     ax, HIGH_SEGMENT
-        mov     dx, HIGH_OFFSET
-        mov     cx, HIGH_BYTES
-        call    write_block
-        jc      .failed
+        mov ax, HIGH_SEGMENT
+        mov dx, HIGH_OFFSET
+        mov cx, HIGH_BYTES
+        call write_block
+        jc .failed
         ret
 .failed:
-        mov     si, ax
+        mov si, ax
         stc
         ret
 
-; write_block: one INT 21h 40h write of CX bytes from AX:DX.
+; One INT 21h 40h write of CX bytes from AX:DX.
 ;   in:  BX = handle, AX:DX = the bytes, CX = how many
 ;   out: CF clear when all were written; CF set, AX = write_failed_text
 ;        or disk_full_text (DOS wrote fewer bytes than asked)
-;   clobbers: CX, DX
+;   clobbers CX, DX
 write_block:
-        push    ds
-        mov     ds, ax
-        mov     ah, 40h
-        push    cx
-        int     21h
-        pop     cx
-        pop     ds
-        jc      .error
-        cmp     ax, cx
-        jne     .short
+        push ds
+        mov ds, ax
+        mov ah, DOS_WRITE
+        push cx
+        int 21h
+        pop cx
+        pop ds
+        jc .error
+        cmp ax, cx
+        jne .short
         ret                             ; CF clear: AX = CX
 .error:
-        mov     ax, write_failed_text
+        mov ax, write_failed_text
         stc
         ret
 .short:
-        mov     ax, disk_full_text
+        mov ax, disk_full_text
         stc
         ret
 
-; close_dump: INT 21h 3Eh.
+; Closes the handle, INT 21h 3Eh.
 ;   in:  BX = handle
 ;   out: CF set when the close failed
-;   clobbers: AX
+;   clobbers AX
 close_dump:
-        mov     ah, 3Eh
-        int     21h
+        mov ah, DOS_CLOSE
+        int 21h
         ret
 
-; delete_dump: removes the partial file, INT 21h 41h.
+; Removes the partial file, INT 21h 41h.
 ;   in:  [file_name]
 ;   out: nothing (a delete that fails leaves nothing more to do)
-;   clobbers: AX, DX
+;   clobbers AX, DX
 delete_dump:
-        mov     ah, 41h
-        mov     dx, [file_name]
-        int     21h
+        mov ah, DOS_DELETE
+        mov dx, [file_name]
+        int 21h
         ret
 
-; print_usage: the usage lines on standard output.
+; The usage lines on standard output.
 ;   in:  nothing
 ;   out: nothing
-;   clobbers: AX, BX, CX, DX
+;   clobbers AX, BX, CX, DX
 print_usage:
-        mov     dx, usage_text
-        mov     cx, USAGE_LENGTH
-        jmp     print_bytes
+        mov dx, usage_text
+        mov cx, USAGE_LENGTH
+        jmp print_bytes
 
-; print_result_line: "<name>: <text>" and CR LF on standard output.
+; "<name>: <text>" and CR LF on standard output.
 ;   in:  SI = the text, NUL-terminated, [file_name], [file_name_length]
 ;   out: nothing
-;   clobbers: AX, BX, CX, DX, DI
+;   clobbers AX, BX, CX, DX, DI
 print_result_line:
-        mov     dx, [file_name]
-        mov     cx, [file_name_length]
-        call    print_bytes
-        mov     dx, si
-        mov     di, si
-        xor     al, al
-        mov     cx, 0FFFFh
-        repne   scasb
-        mov     cx, di
-        dec     cx
-        sub     cx, dx
-        call    print_bytes
-        mov     dx, line_end
-        mov     cx, 2
-        ; falls through
+        mov dx, [file_name]
+        mov cx, [file_name_length]
+        call print_bytes
+        mov dx, si
+        mov di, si
+        xor al, al
+        mov cx, 0FFFFh
+        repne scasb
+        mov cx, di
+        dec cx
+        sub cx, dx
+        call print_bytes
+        mov dx, line_end
+        mov cx, 2
+        ; and on into print_bytes
 
-; print_bytes: INT 21h 40h to standard output.
+; CX bytes at DX to standard output, INT 21h 40h.
 ;   in:  DX = the bytes, CX = how many
 ;   out: nothing
-;   clobbers: AX, BX
+;   clobbers AX, BX
 print_bytes:
-        mov     ah, 40h
-        mov     bx, STDOUT
-        int     21h
+        mov ah, DOS_WRITE
+        mov bx, STANDARD_OUTPUT
+        int 21h
         ret
 
-default_name            db      'KVRMEM.BIN', 0
-DEFAULT_NAME_LENGTH     equ     $ - default_name - 1
-success_text            db      ': 1114096 bytes', 0
-cannot_create_text      db      ': cannot create the file', 0
-write_failed_text       db      ': write failed; the partial file is deleted', 0
-disk_full_text          db      ': disk full; the partial file is deleted', 0
-close_failed_text       db      ': close failed; the file is deleted', 0
-unknown_switch_text     db      ': unknown switch', 0
-operands_text           db      ': one operand at most', 0
-wildcard_text           db      ': ? and * are wildcards, not a file name', 0
-device_text             db      ': a device, not a file; nothing written', 0
-usage_text              db      'usage: KVRDUMP [FILE]', 13, 10
-                        db      'Writes memory from 0000:0000 to FFFF:FFFF (1114096 bytes) to FILE,', 13, 10
-                        db      'KVRMEM.BIN when none is named.', 13, 10
-USAGE_LENGTH            equ     $ - usage_text
-line_end                db      13, 10
+default_name:           db "KVRMEM.BIN", 0
+DEFAULT_NAME_LENGTH     equ $ - default_name - 1
+success_text:           db ": 1114096 bytes", 0
+cannot_create_text:     db ": cannot create the file", 0
+write_failed_text:      db ": write failed; the partial file is deleted", 0
+disk_full_text:         db ": disk full; the partial file is deleted", 0
+close_failed_text:      db ": close failed; the file is deleted", 0
+unknown_switch_text:    db ": unknown switch", 0
+operands_text:          db ": one operand at most", 0
+wildcard_text:          db ": ? and * are wildcards, not a file name", 0
+device_text:            db ": a device, not a file; nothing written", 0
+usage_text:             db "usage: KVRDUMP [FILE]", 13, 10
+                        db "Writes memory from 0000:0000 to FFFF:FFFF "
+                        db "(1114096 bytes) to FILE,", 13, 10
+                        db "KVRMEM.BIN when none is named.", 13, 10
+USAGE_LENGTH            equ $ - usage_text
+line_end:               db 13, 10
 
-file_name               dw      0
-file_name_length        dw      0
-dump_handle             dw      0
+file_name:              dw 0
+file_name_length:       dw 0
+dump_handle:            dw 0
 
-        section .bss
-true_name               resb    TRUE_NAME_BYTES
+        SECTION .bss
+true_name:              resb TRUE_NAME_BYTES

@@ -1,17 +1,19 @@
+; Copyright (c) 2026 census developers.  MIT License (LICENSE.TXT).
+;
 ; KVRLIST.COM: the chain report on the DOS machine itself, for the 8086 and
 ; every later CPU, in real or V86 mode.  It walks the service vector's chain
-; exactly as CENSUS.COM does (the same routines, from vector.inc and
-; chain.inc) and lists what census-report lists for the same memory, from
-; its vector line on, with CRLF line ends: each handler the census counts
-; with the owner of its header (a program, a CONFIG.SYS driver, DOS, free
-; memory...: census_report::OwnerKind), how the walk ended (with what lies
-; beyond a near miss), a memory arena that is damaged (or none, when the
-; first block DOS names is none, as census-report then finds none), a
-; warning for each handler that lies in free memory or in the memory DOS
-; gave the lister (its own, from its PSP to the top at PSP:0002, and any
-; block its PSP owns, or a block owned by a KVRLIST or KVRDUMP), and the
-; total with the census's exit status.  Each routine names the C++ function
-; it mirrors.
+; exactly as CENSUS.COM does (the same routines, from VECTOR.INC and
+; CHAIN.INC, with DOS's numbers from DOS.INC) and lists what census-report
+; lists for the same memory, from its vector line on, with CRLF line ends:
+; each handler the census counts with the owner of its header (a program, a
+; CONFIG.SYS driver, DOS, free memory...: census_report::OwnerKind), how the
+; walk ended (with what lies beyond a near miss), a memory arena that is
+; damaged (or none, when the first block DOS names is none, as census-report
+; then finds none), a warning for each handler that lies in free memory or
+; in the memory DOS gave the lister (its own, from its PSP to the top at
+; PSP:0002, and any block its PSP owns, or a block owned by a KVRLIST or
+; KVRDUMP), and the total with the census's exit status.  Each routine names
+; the C++ function it mirrors.
 ;
 ;   KVRLIST [HEX]     the vector in hexadecimal, read as census-report reads
 ;                     --vector; without it "KVR DS" from the environment, as
@@ -45,22 +47,42 @@
 ;   - the only services used are INT 21h functions 40h (write, to handles
 ;     1 and 2), 52h (the list of lists, for the memory arena) and 4Ch (end).
 
+; The sections, in the order they stand:
+;   the start        start, too_little, usage_error, from_environment: the
+;                    vector, from the operand or the environment
+;   the report       vector_chosen, report_summary, exit, and the steps
+;                    vector_chosen calls, as census_report::report_chain
+;                    takes them: find_arena, report_vector,
+;                    report_handlers, report_end, report_arena (then
+;                    put_findings, among the findings)
+;   the walk         walk_twice and the census's walk (CHAIN.INC), its ends
+;                    (walk_ended, walk_met, walk_bound) and steps
+;                    (list_second_round, list_counted), linear_address
+;   the end          put_beyond, put_end, put_near_miss, signature_at
+;   the arena        arena_walk, read_block, check_upper_memory,
+;                    is_block_type
+;   the owners       put_owner, header_paragraph, owner_name, device_owner
+;   the findings     put_findings, put_finding, put_warning_head, same_text
+;   the names        path_name, take_block_name, take_name, is_name_byte,
+;                    byte_in_table
+;   the output       put_far, put_hex_number, put_hex, put_decimal,
+;                    put_text, put_char, flush, write_failed, write_text,
+;                    write_bytes
+;   the value        parse_vector_value, read_vector_number,
+;                    skip_white_space, the text cursor (VECTOR.INC)
+;   the texts        the signature, the usage, the listing's words
+;   the variables    the walk's state as one block, the others, the output
+;                    buffer and the stack, behind the program's bytes
+
         CPU 8086
         BITS 16
         ORG 100h
 
-%include "vector.inc"
-%include "chain.inc"
+%include "DOS.INC"
+%include "VECTOR.INC"
+%include "CHAIN.INC"
 
-COMMAND_TAIL_LENGTH     equ 80h
-COMMAND_TAIL            equ 81h
 COMMAND_TAIL_MOST       equ 7Eh         ; so that its NUL stays inside the PSP
-
-DOS_WRITE               equ 40h
-DOS_LIST_OF_LISTS       equ 52h
-DOS_TERMINATE           equ 4Ch
-STANDARD_OUTPUT         equ 1
-STANDARD_ERROR          equ 2
 
 LISTED                  equ 0           ; exit statuses, as census-report's
 NOT_WRITTEN             equ 1
@@ -69,8 +91,8 @@ USAGE_ERROR             equ 2
 OUT_BUFFER_SIZE         equ 1024        ; one write per 1 KiB of listing
 STACK_SIZE              equ 256         ; the deepest call, DOS's and an
                                         ; interrupt's frames, with room to spare
-PSP_TOP                 equ 2           ; the paragraph past the program's block
-SMALL_STACK_TOP         equ 100h        ; in too little memory: below the program
+SMALL_STACK_TOP         equ 100h        ; in too little memory: below the
+                                        ; program
 
 LIST_FIRST_BLOCK        equ -2          ; in the list of lists: the arena's
 LIST_UPPER_BLOCK        equ 66h         ; first block, upper memory's first
@@ -110,6 +132,8 @@ COUNT_WIDTH             equ 7           ; the two spaces before it
 %macro HEADER_COUNTED 0
         call list_counted
 %endmacro
+
+; --- The start: the vector from the operand or the environment --------------
 
 ; mirrors census-report's main (report_main.cpp) up to the report: the
 ; vector from the operand, read as --vector's text, else by the census's
@@ -197,19 +221,65 @@ from_environment:
         FIND_VECTOR_ENTRY .default
         call parse_vector_value
         jc .number_read
-.default:                               ; census::select_service_vector's default
+.default:                       ; census::select_service_vector's default
         mov bx, DEFAULT_SERVICE_VECTOR
 .number_read:
         push cs
         pop ds
         ; and on into vector_chosen
 
-; mirrors census_report::report_chain with TextView, its
-; arena found by INT 21h function 52h instead of find_arena
+; --- The report -------------------------------------------------------------
+
+; mirrors census_report::report_chain with TextView, its arena found by
+; INT 21h function 52h instead of find_arena: the report's steps in turn
 ;   in:  BX = the service vector number, DS = ES = SS = the PSP's segment
 ;   never returns
 vector_chosen:
         mov [vector_number], bx
+        call find_arena
+        call report_vector
+        call report_handlers
+        call report_end
+        call report_arena
+        call put_findings
+        ; and on into report_summary
+
+; mirrors census_report::TextView::summary: the total and the exit status,
+; then the end of the listing
+;   in:  main_total; DS = CS
+;   never returns
+report_summary:
+        mov si, text_total
+        call put_text
+        xor dx, dx
+        mov ax, [main_total]
+        xor cx, cx
+        call put_decimal
+        mov si, text_status
+        call put_text
+        xor dx, dx
+        mov al, [main_total]            ; census::census_status
+        mov ah, 0
+        call put_decimal
+        mov si, text_crlf
+        call put_text
+        mov di, [out_pos]
+        call flush
+        mov al, LISTED
+        ; and on into exit
+
+; mirrors platform::end_process
+;   in:  AL = the exit status; never returns
+exit:
+        mov ah, DOS_TERMINATE
+        int 21h
+
+; The arena DOS keeps, from the list of lists (INT 21h function 52h): its
+; first block and upper memory's, and whether upper memory is followed
+;   in:  DS = CS
+;   out: first_block, upper_block, upper_followed
+;   clobbers AX, BX, DX, SI, ES
+find_arena:
         mov ah, DOS_LIST_OF_LISTS
         int 21h                         ; ES:BX = the list of lists
         mov al, [es:bx+LIST_FIRST_BLOCK]
@@ -218,8 +288,14 @@ vector_chosen:
         mov al, [es:bx+LIST_UPPER_BLOCK]
         mov ah, [es:bx+LIST_UPPER_BLOCK+1]
         mov [upper_block], ax
-        call check_upper_memory
+        jmp check_upper_memory
 
+; mirrors census_report::TextView::vector: the vector line, its entry and
+; the handler it holds, then the handler lines' heading
+;   in:  vector_number; DS = SS = CS
+;   out: walk_start and main_start = the first handler; ES = CS
+;   clobbers AX, BX, CX, DX, SI
+report_vector:
         mov si, text_vector
         call put_text
         mov dx, [vector_number]
@@ -245,37 +321,57 @@ vector_chosen:
         call put_text
         push cs
         pop es
+        ret
 
+; mirrors census_report::detail::list_handlers: the handler lines of the
+; walk from the first handler, and its end
+;   in:  walk_start; DS = ES = SS = CS
+;   out: main_total = the walk's total; end_kind, end_at, end_index
+;   clobbers AX, BX, CX, DX, SI, DI, BP
+report_handlers:
         mov byte [line_beyond], 0
         mov byte [findings_walk], 0
         call walk_twice
         mov ax, [total]
         mov [main_total], ax
+        ret
+
+; mirrors census_report::TextView::end after detail::completed_end, and
+; detail::report_beyond when the walk ended at a near miss
+;   in:  end_kind, end_at, end_index; DS = SS = CS
+;   clobbers AX, BX, CX, DX, SI, DI, BP, ES
+report_end:
         call put_end
         cmp byte [end_kind], END_LOOP
-        je .arena
+        je .done
         les bx, [end_at]
         mov ax, es
         or ax, bx
-        jz .arena                       ; a null link is no near miss
+        jz .done                        ; a null link is no near miss
         call put_near_miss
-        jc .arena
-        call put_beyond
-.arena:                                 ; census_report::TextView::summary
+        jc .done
+        jmp put_beyond
+.done:
+        ret
+
+; mirrors census_report::detail::arena_record with TextView::arena_walked:
+; the arena line when it is damaged, or none is found
+;   in:  first_block; DS = CS
+;   clobbers AX, BX, CX, DX, SI, ES
+report_arena:
         mov cl, 0
         call arena_walk
         mov si, text_not_a_block
         cmp ah, ARENA_NOT_A_BLOCK
         je .not_a_block
         mov si, text_size_past
-        jb .total
+        jb .done
         jmp short .damaged
 .not_a_block:                           ; a first block that is none: no
         cmp dx, [first_block]           ; arena, as census-report finds none
         jne .damaged                    ; behind such a list of lists
         mov si, text_no_arena
-        call put_text
-        jmp short .total
+        jmp put_text
 .damaged:
         push si
         mov si, text_arena_damaged
@@ -283,34 +379,11 @@ vector_chosen:
         mov ch, 4
         call put_hex
         pop si
-        call put_text
+        jmp put_text
+.done:
+        ret
 
-.total:
-        call put_findings
-        mov si, text_total
-        call put_text
-        xor dx, dx
-        mov ax, [main_total]
-        xor cx, cx
-        call put_decimal
-        mov si, text_status
-        call put_text
-        xor dx, dx
-        mov al, [main_total]            ; census::census_status
-        mov ah, 0
-        call put_decimal
-        mov si, text_crlf
-        call put_text
-        mov di, [out_pos]
-        call flush
-        mov al, LISTED
-        ; and on into exit
-
-; mirrors platform::end_process
-;   in:  AL = the exit status; never returns
-exit:
-        mov ah, DOS_TERMINATE
-        int 21h
+; --- The walk, as the census walks ------------------------------------------
 
 ; mirrors census_report::detail::find_end, then list_handlers: the walk
 ; once without a word, to learn whether the chain loops, then again listing
@@ -468,6 +541,8 @@ linear_address:
         add ax, bx
         adc dx, 0
         ret
+
+; --- The end of the walk, and what lies beyond a near miss ------------------
 
 ; mirrors census_report::detail::report_beyond with TextView: the handlers
 ; the link of the near-miss header leads to, walked as the census walks
@@ -655,6 +730,8 @@ signature_at:
         pop si
         ret
 
+; --- The arena --------------------------------------------------------------
+
 ; mirrors census_report::walk_arena with Owners::block_holding: the arena
 ; from its first block, to the trusted block whose data hold paragraph DI,
 ; or to its end.  A block is trusted when it is 'M' or 'Z' and its data end
@@ -780,6 +857,8 @@ is_block_type:
         cmp al, LAST_BLOCK
 .done:
         ret
+
+; --- The owners -------------------------------------------------------------
 
 ; mirrors census_report::Owners::of
 ;   in:  DX:AX = the linear address of a handler's header, DS = CS
@@ -1000,6 +1079,8 @@ device_owner:
         stc
         ret
 
+; --- The findings -----------------------------------------------------------
+
 ; mirrors census_report::detail::write_findings: the walk once more, from
 ; the first handler, with the finding of each handler of the round that
 ; makes the total, then of the header that ends it
@@ -1114,6 +1195,8 @@ same_text:
         pop di
         pop si
         ret
+
+; --- The names of programs and drivers --------------------------------------
 
 ; mirrors census_report::detail::name_from_program_path
 ;   in:  ES = an environment block's segment, BX = how many of its bytes
@@ -1430,7 +1513,9 @@ write_bytes:
 .done:
         ret
 
-; The reading of a value, the census's own (vector.inc), called here for
+; --- The value --------------------------------------------------------------
+
+; The reading of a value, the census's own (VECTOR.INC), called here for
 ; the command tail and for the value of "KVR DS".
 
 ; mirrors census::parse_vector_value
@@ -1460,14 +1545,19 @@ skip_white_space:
 
         TEXT_CURSOR
 
+; --- The texts --------------------------------------------------------------
+
         VECTOR_ENTRY_NAME
         DRIVER_SIGNATURE
         db 0                            ; ends it as a text too
 
 text_usage:
         db "usage: KVRLIST [HEX]", 13, 10
-        db "Lists the handlers the census counts on service vector HEX (else the", 13, 10
-        db "one KVR DS names, else 66), the program owning each, and the total.", 13, 10, 0
+        db "Lists the handlers the census counts on service vector "
+        db "HEX (else the"
+        db 13, 10
+        db "one KVR DS names, else 66), the program owning each, and the total."
+        db 13, 10, 0
 text_no_number:
         db "KVRLIST: the operand holds no hexadecimal number", 13, 10, 0
 text_unknown_switch:
@@ -1487,7 +1577,7 @@ text_end:               db "end: ", 0
 text_beyond_prefix:     db "beyond ", 0
 text_null_link:         db "a null link, 0000:0000, ends the chain", 13, 10, 0
 text_no_signature:      db " does not carry the signature:", 13, 10
-                        db "     ", 0      ; the ten bytes on a line of their own
+                        db "     ", 0 ; the ten bytes on a line of their own
 text_is_not:            db '" is not "', 0
 text_quote_end:         db '"'
 text_crlf:              db 13, 10, 0
@@ -1499,8 +1589,14 @@ text_next_byte:         db "; "
 text_byte:              db "byte ", 0
 text_is:                db " is ", 0
 text_not:               db ", not ", 0
-text_early:             db "the signature stands at byte 13, one byte early", 13, 10, 0
-text_late:              db "the signature stands at byte 15, one byte late", 13, 10, 0
+%assign early_offset SIGNATURE_OFFSET - 1
+%assign late_offset SIGNATURE_OFFSET + 1
+%defstr EARLY_OFFSET_TEXT early_offset
+%defstr LATE_OFFSET_TEXT late_offset
+text_early:             db "the signature stands at byte ", EARLY_OFFSET_TEXT
+                        db ", one byte early", 13, 10, 0
+text_late:              db "the signature stands at byte ", LATE_OFFSET_TEXT
+                        db ", one byte late", 13, 10, 0
 text_beyond:            db "beyond it, not counted:", 0
 text_none:              db " none", 13, 10, 0
 text_arena_damaged:     db "arena: damaged at ", 0
@@ -1526,11 +1622,18 @@ text_free_memory:       db "free memory:", 13, 10, 0
 text_lister_memory:     db "the memory DOS gave ", 0
 text_when_started:      db 13, 10, "  when it started:", 13, 10, 0
 text_unhooked:
-        db "  the program that hooked the vector ended without unhooking it.", 13, 10
-        db "  Run CENSUS or KVRDUMP first: they are smaller and leave more of that", 13, 10
-        db "  memory as it was. Then find the program that ended without unhooking.", 13, 10, 0
+        db "  the program that hooked the vector ended without unhooking it."
+        db 13, 10
+        db "  Run CENSUS or KVRDUMP first: they are smaller and "
+        db "leave more of that"
+        db 13, 10
+        db "  memory as it was. Then find the program that ended "
+        db "without unhooking."
+        db 13, 10, 0
 text_kvrlist:           db "KVRLIST", 0
 text_kvrdump:           db "KVRDUMP", 0
+
+; --- The variables ------------------------------------------------------
 
 ; The variables, the buffer and the stack lie behind the program's bytes,
 ; in the memory that the check at start finds below the top.
@@ -1542,6 +1645,28 @@ upper_block:    resw 1                  ; upper memory's first block
 upper_followed: resb 1                  ; its blocks walk cleanly
 device_block:   resw 1                  ; the driver sub-block found, or 0
 vector_number:  resw 1
+
+; The walk's state: what one walk (walk_twice, three times over: the
+; handlers, beyond a near miss, the findings) is given, what it carries
+; from step to step, and how it ended, for the routines after it.  Each
+; with who writes it (w) and who reads it (r):
+;   walk_start     w report_vector, put_beyond, put_findings  r walk_twice
+;   main_start     w report_vector                 r put_findings
+;   findings_walk  w report_handlers, put_findings r list_counted
+;   finding_at     w put_finding                   r put_warning_head
+;   listing        w walk_twice, list_second_round r list_counted
+;   walk_lists     w walk_twice                    r list_second_round
+;   line_beyond    w report_handlers, put_beyond, put_findings
+;                                                  r list_counted
+;   end_kind, end_at, end_index
+;                  w walk_end           r report_end, put_end, put_findings
+;   total          w walk_twice, list_second_round, list_counted
+;                                     r list_counted, report_handlers
+;   main_total     w report_handlers (the handlers' total, which the walk
+;                  beyond a near miss overwrites in total)
+;                                                  r report_summary
+;   position       w walk_twice, list_counted, put_finding
+;                                     r list_counted, put_warning_head
 walk_start:     resd 1                  ; where walk_twice begins
 main_start:     resd 1                  ; the first handler the vector holds
 findings_walk:  resb 1                  ; the listing walk writes findings
@@ -1549,12 +1674,13 @@ finding_at:     resd 1                  ; the header put_finding looks at
 listing:        resb 1                  ; the handlers counted now are listed
 walk_lists:     resb 1                  ; this walk lists (its second round)
 line_beyond:    resb 1                  ; the handler lines show no total
-end_kind:       resb 1
-end_at:         resd 1
-end_index:      resd 1
-total:          resw 1
-main_total:     resw 1
-position:       resd 1
+end_kind:       resb 1                  ; END_SIGNATURE or END_LOOP
+end_at:         resd 1                  ; the header that ended the walk
+end_index:      resd 1                  ; the handler linked back to
+total:          resw 1                  ; the units counted so far
+main_total:     resw 1                  ; the handlers' total
+position:       resd 1                  ; the next handler's place
+; The walk's state ends here.
 line_units:     resb 1                  ; the handler line's unit count
 line_linear:    resd 1                  ; and its header's linear address
 owner_text:     resb BLOCK_NAME_LENGTH + 10 ; and " (device)"
