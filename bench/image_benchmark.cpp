@@ -21,6 +21,7 @@
 
 #include "census/driver_chain.h"
 #include "platform/host/memory_image.h"
+#include "tests/support/typical_machine.h"
 #include "tools/image/image_builder.h"
 
 extern char** environ;
@@ -146,8 +147,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   census_image::ImageBuilder machine(0x100000);
-  machine.put_chain(0x66, {census::make_far_ptr(0x1A2B, 0x0100), census::make_far_ptr(0x4D3C, 0x0200)}, {200, 100},
-                    census::make_far_ptr(0x0C00, 0x0040));
+  census_test::put_typical_chain(machine);
   const std::string raw = std::string(dir) + "/raw.bin", core = std::string(dir) + "/core.elf";
   const int fd = open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   write_all(fd, machine.bytes(), 0);

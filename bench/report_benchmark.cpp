@@ -23,6 +23,7 @@
 
 #include "platform/host/memory_image.h"
 #include "report/chain_report.h"
+#include "tests/support/list_of_lists.h"
 #include "tools/image/image_builder.h"
 
 extern char** environ;
@@ -76,12 +77,11 @@ void put_block(census_image::ImageBuilder& image, uint16_t paragraph, char type,
 // DOS's List of Lists at 0826h: the first block `first`, the NUL device
 // ending the device chain, no upper memory.
 void put_list_of_lists(census_image::ImageBuilder& image, uint16_t first) {
-  put_word(image, LIST_OF_LISTS - 2, first);
-  put_word(image, LIST_OF_LISTS + 0x22, 0xFFFF);
-  put_word(image, LIST_OF_LISTS + 0x24, 0xFFFF);
-  put_word(image, LIST_OF_LISTS + 0x26, 0x8004);
-  image.put_bytes(make_far_ptr(0, static_cast<uint16_t>(LIST_OF_LISTS + 0x2C)), "NUL     ");
-  put_word(image, LIST_OF_LISTS + 0x66, 0xFFFF);
+  census_test::put_list_of_lists(
+      LIST_OF_LISTS, first, 0xFFFF, [&](uint32_t linear, uint16_t value) { put_word(image, linear, value); },
+      [&](uint32_t linear, const char* text) { image.put_bytes(make_far_ptr(0, static_cast<uint16_t>(linear)), text); });
+  put_word(image, LIST_OF_LISTS + census_test::NUL_HEADER, 0xFFFF);
+  put_word(image, LIST_OF_LISTS + census_test::NUL_HEADER + 2, 0xFFFF);
 }
 
 // The random machine with DOS's arena over it: DOS, the three drivers'

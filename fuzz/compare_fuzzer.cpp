@@ -21,6 +21,8 @@
 #include "report/chain_compare.h"
 #include "report/compare_output.h"
 #include "report/walk_facts.h"
+#include "tests/support/reference_walk.h"
+#include "tests/support/written_text.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ WalkFacts walk_of(uint16_t number, const uint8_t* tile, size_t tile_size) {
   fill_tiled(space, tile, tile_size);
   const platform::RealModeMemory memory(space.data());
   WalkFacts walk = census_report::record_walk(number, memory);
-  if (walk.total != census::walk_driver_chain(number, memory)) abort();
+  if (walk.total != census_test::reference_walk(number, space)) abort();
   return walk;
 }
 
@@ -52,15 +54,10 @@ void check_pairs(const WalkFacts& before, const WalkFacts& after, const Comparis
 
 std::string written(census_report::ComparisonFormat format, const WalkFacts& before, const WalkFacts& after,
                     const Comparison& comparison) {
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  census_report::write_comparison(out, format, census_report::ComparedImage{{"before", "raw", {}, false}, before},
-                                  census_report::ComparedImage{{"after", "raw", {}, false}, after}, comparison);
-  fclose(out);
-  std::string result(text, length);
-  free(text);
-  return result;
+  return census_test::written_text([&](FILE* out) {
+    census_report::write_comparison(out, format, census_report::ComparedImage{{"before", "raw", {}, false}, before},
+                                    census_report::ComparedImage{{"after", "raw", {}, false}, after}, comparison);
+  });
 }
 
 }  // namespace

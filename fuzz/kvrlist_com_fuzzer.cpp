@@ -33,6 +33,7 @@
 #include "census/text.h"
 #include "report/dos_arena.h"
 #include "tests/emu8086/listing_comparison.h"
+#include "tests/support/list_of_lists.h"
 #include "tools/image/image_builder.h"
 
 namespace {
@@ -87,13 +88,10 @@ emu8086::MachineSetup machine_from(Input input) {
   put_word(memory, LIST_OF_LISTS + 0x22, 0xFFFF);
   put_word(memory, LIST_OF_LISTS + 0x22 - 0x17 - 2, 0);
   put_word(memory, LIST_OF_LISTS + 0x22 - 0x28 - 2, 0);
-  put_word(memory, LIST_OF_LISTS - 2, first);
-  put_word(memory, LIST_OF_LISTS + 0x66, upper);
-  put_word(memory, LIST_OF_LISTS + 0x26, 0x8004);
-  memcpy(&memory[LIST_OF_LISTS + 0x2C], "NUL     ", 8);
+  census_test::put_list_of_lists(memory, LIST_OF_LISTS, first, upper);
   uint8_t& type = memory[uint32_t{first} << 4];
   if (type != 'M' && type != 'Z') type = 'M';
-  setup.list_of_lists = emu8086::FarAddress{0x0050, 0x0026};
+  setup.list_of_lists = census::make_far_ptr(0x0050, 0x0026);
   return setup;
 }
 

@@ -21,27 +21,19 @@
 #include "fuzz/tiled_space.h"
 #include "platform/host/real_mode_memory.h"
 #include "report/chain_report.h"
+#include "tests/support/list_of_lists.h"
+#include "tests/support/reference_walk.h"
 #include "tests/support/report_json.h"
+#include "tests/support/written_text.h"
 
 namespace {
 
 constexpr uint32_t LIST_OF_LISTS = 0x826;
 
-void put_word(std::vector<uint8_t>& space, uint32_t linear, uint16_t word) {
-  space[linear] = static_cast<uint8_t>(word);
-  space[linear + 1] = static_cast<uint8_t>(word >> 8);
-}
-
 std::string report_of(census_report::ReportFormat format, uint16_t number, const platform::RealModeMemory& memory,
                       uint16_t& total) {
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  total = census_report::write_chain_report(out, format, number, memory);
-  fclose(out);
-  std::string report(text, length);
-  free(text);
-  return report;
+  return census_test::written_text(
+      [&](FILE* out) { total = census_report::write_chain_report(out, format, number, memory); });
 }
 
 }  // namespace
@@ -56,13 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   static std::vector<uint8_t> space(platform::RealModeMemory::ADDRESS_SPACE);
   fill_tiled(space, tile, tile_size);
-  put_word(space, LIST_OF_LISTS - 2, first_block);
-  put_word(space, LIST_OF_LISTS + 0x26, 0x8004);
-  memcpy(space.data() + LIST_OF_LISTS + 0x2C, "NUL     ", 8);
-  put_word(space, LIST_OF_LISTS + 0x66, upper_block);
+  census_test::put_list_of_lists(space, LIST_OF_LISTS, first_block, upper_block);
 
   const platform::RealModeMemory memory(space.data());
-  const uint16_t walked = census::walk_driver_chain(number, memory);
+  const uint16_t walked = census_test::reference_walk(number, space);
   uint16_t total = 0;
   const std::string text = report_of(census_report::ReportFormat::TEXT, number, memory, total);
   char last_line[64];

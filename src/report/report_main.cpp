@@ -218,13 +218,13 @@ int main(int argc, char** argv) {
     return compare_images(options, number, format, image);
   }
   if (options.images.empty()) {
-    const char* path = getenv(platform::MEMORY_IMAGE_VARIABLE);
-    if (path == nullptr || *path == '\0') {
+    const platform::NamedImage named = platform::named_memory_image();
+    if (named.path == nullptr) {
       fprintf(stderr, "census-report: no memory image: name one, or set %s (it is %s) (%s)\n",
-              platform::MEMORY_IMAGE_VARIABLE, path == nullptr ? "not set" : "empty", USAGE);
+              platform::MEMORY_IMAGE_VARIABLE, named.absence, USAGE);
       return USAGE_ERROR;
     }
-    options.images.push_back(path);
+    options.images.push_back(named.path);
   }
 
   census_report::TextView text(stdout);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/host/environment.h"
+#include "tests/support/typical_machine.h"
 #include "tools/image/image_builder.h"
 
 namespace {
@@ -24,9 +25,7 @@ TEST(CensusStatus, IsTheLowByteOfTheTotal) {
 // which of them is counted.
 TEST(RunCensus, SelectsThenWalks) {
   ImageBuilder image;
-  image.put_chain(0x66, {make_far_ptr(0x1A2B, 0x0100), make_far_ptr(0x4D3C, 0x0200)}, {200, 100},
-                  make_far_ptr(0x0C00, 0x0040));
-  image.put_chain(0x67, {make_far_ptr(0x3000, 0x0000)}, {7}, make_far_ptr(0x0C00, 0x0040));
+  census_test::put_typical_chains_on_66h_and_67h(image);
   image.put_chain(0x2F, census_image::packed_handlers(258), std::vector<uint8_t>(258, 255),
                   make_far_ptr(0x0C00, 0x0040));
   const AddressSpace space(image.bytes());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/census/case_groups.h"
+#include "tests/census/environment_limit_cases.h"
 #include "tests/census/service_vector_cases.h"
 #include "tests/emu8086/census_com_cases.h"
 #include "tests/emu8086/selection_machines.h"
@@ -66,7 +67,7 @@ TEST(CensusComTables, NoEnvironmentBlockKeepsTheDefault) {
 }
 
 TEST(CensusComTables, EnvironmentBlocksAtTheirLimits) {
-  for (const emu8086::LimitBlock& c : emu8086::blocks_at_their_limits()) {
+  for (const census_cases::LimitBlock& c : census_cases::blocks_at_their_limits()) {
     emu8086::expect_same_status(c.why, with_environment(EnvironmentBlock::from_bytes(c.block)));
   }
 }

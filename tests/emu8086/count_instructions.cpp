@@ -65,7 +65,7 @@ uint64_t listing_instructions(const std::vector<uint8_t>& program, size_t driver
   census_image::ImageBuilder image;
   const std::vector<census::FarPtr> handlers = census_image::packed_handlers(drivers, 0x20000);
   image.put_chain(0x66, handlers, std::vector<uint8_t>(drivers, 1), make_far_ptr(0, 0x400));
-  emu8086::DosArena arena(emu8086::FarAddress{0x0060, 0x0026}, 0x0100, 0xFFFF);
+  emu8086::DosArena arena(census::make_far_ptr(0x0060, 0x0026), 0x0100, 0xFFFF);
   for (uint32_t i = 0; i < empty_blocks; ++i) arena.then('M', emu8086::DOS_OWNER, 0);
   const uint16_t alpha = static_cast<uint16_t>(arena.next_paragraph() + 1);
   arena.then('M', alpha, static_cast<uint16_t>(emu8086::ENVIRONMENT_SEGMENT - 1 - alpha), "ALPHA").psp(alpha, 0);

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "tests/support/list_of_lists.h"
+
 namespace emu8086 {
 
 namespace {
@@ -26,20 +28,19 @@ std::string environment_bytes(const std::vector<std::string>& entries, const std
   return out;
 }
 
-DosArena::DosArena(FarAddress list_of_lists, uint16_t first, uint16_t upper, uint16_t nul_header)
+DosArena::DosArena(census::FarPtr list_of_lists, uint16_t first, uint16_t upper, uint16_t nul_header)
     : list_of_lists_(list_of_lists), next_(first) {
   const uint32_t lol = linear_of(list_of_lists.segment, list_of_lists.offset);
-  put_word(lol - 2, first);
-  put_word(lol + 0x66, upper);
-  // The NUL device's header: no next device, attribute 8004h, its strategy
-  // and interrupt entries, its name.
+  census_test::put_list_of_lists(
+      lol, first, upper, [this](uint32_t linear, uint16_t value) { put_word(linear, value); },
+      [this](uint32_t linear, const char* text) { bytes(linear, text); }, nul_header);
+  // The rest of the NUL device's header: no next device, its strategy and
+  // interrupt entries.
   const uint32_t nul = lol + nul_header;
   put_word(nul, 0xFFFF);
   put_word(nul + 2, 0xFFFF);
-  put_word(nul + 4, 0x8004);
   put_word(nul + 6, 0x1234);
   put_word(nul + 8, 0x1240);
-  bytes(nul + 0x0A, "NUL     ");
   about_ = "list of lists at " + hex4(list_of_lists.segment) + ":" + hex4(list_of_lists.offset) + ", first block " +
            hex4(first) + ", upper memory " + hex4(upper) + "; blocks:";
 }
@@ -173,7 +174,7 @@ void add_harness_blocks(DosArena& arena, char type, const std::string& name) {
 
 DosArena dosbox_like_arena() {
   constexpr uint16_t ALPHA = 0x02D2, BETA = 0x0A12, GAMMA = 0x4801, DELTA = 0xD001;
-  DosArena arena(FarAddress{0x0240, 0x0026}, 0x02B0, TOP_OF_MEMORY);
+  DosArena arena(census::make_far_ptr(0x0240, 0x0026), 0x02B0, TOP_OF_MEMORY);
   arena.then('M', DOS_OWNER, 0x0001, "SC")
       .then('M', FREE_OWNER, 0x0004)
       .then('M', 0x0040, 0x0010)
@@ -207,7 +208,7 @@ DosArena dosbox_like_arena() {
 }
 
 DosArena arena_above_70000() {
-  DosArena arena(FarAddress{0x7000, 0x0100}, 0x7020, NO_UPPER_MEMORY);
+  DosArena arena(census::make_far_ptr(0x7000, 0x0100), 0x7020, NO_UPPER_MEMORY);
   arena.then('M', DOS_OWNER, static_cast<uint16_t>(ENVIRONMENT_SEGMENT - 1 - 0x7020 - 1), "SD");
   add_harness_blocks(arena, 'Z', "KVRLIST");
   return arena;

@@ -35,7 +35,7 @@ constexpr uint16_t FREE_OWNER = 0;
 constexpr uint16_t DOS_OWNER = 8;
 constexpr uint16_t NO_UPPER_MEMORY = 0xFFFF;
 // Where DOSBox keeps its list of lists (linear 00826h).
-constexpr FarAddress DOSBOX_LIST_OF_LISTS{0x0080, 0x0026};
+constexpr census::FarPtr DOSBOX_LIST_OF_LISTS = census::make_far_ptr(0x0080, 0x0026);
 
 // The bytes an environment block holds: its strings, the empty one that ends
 // them, then the count word 1 and the program's path (none when `path` is
@@ -62,7 +62,7 @@ class DosArena {
   // The first-block word names the first block that `then` lays out.  The
   // NUL device's header lies at `nul_header` in the list (DOS 2 keeps it at
   // 17h, DOS 3.0 at 28h, later DOSes at 22h).
-  DosArena(FarAddress list_of_lists, uint16_t first, uint16_t upper, uint16_t nul_header = 0x22);
+  DosArena(census::FarPtr list_of_lists, uint16_t first, uint16_t upper, uint16_t nul_header = 0x22);
 
   // A block of the walk, right behind the previous one (the first at `first`).
   DosArena& then(char type, uint16_t owner, uint16_t size, const std::string& name = "");
@@ -88,7 +88,7 @@ class DosArena {
 
   // The paragraph right behind the last block laid out.
   uint16_t next_paragraph() const { return next_; }
-  FarAddress list_of_lists() const { return list_of_lists_; }
+  census::FarPtr list_of_lists() const { return list_of_lists_; }
 
   void write(census_image::ImageBuilder& image) const;
   const std::map<uint32_t, uint8_t>& taken() const { return bytes_; }
@@ -113,7 +113,7 @@ class DosArena {
   void put_block(uint16_t paragraph, uint8_t type, uint16_t owner, uint16_t size, const std::string& name);
   void put_word(uint32_t linear, uint16_t value);
 
-  FarAddress list_of_lists_;
+  census::FarPtr list_of_lists_;
   uint16_t next_;
   std::vector<Block> walked_;
   std::vector<Device> devices_;

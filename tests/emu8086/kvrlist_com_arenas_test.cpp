@@ -23,7 +23,7 @@ using emu8086::DOS_OWNER;
 using emu8086::FREE_OWNER;
 
 constexpr uint16_t ALPHA = 0x1000, BETA = 0xD001;
-const emu8086::FarAddress LIST_OF_LISTS{0x0060, 0x0026};
+const census::FarPtr LIST_OF_LISTS = census::make_far_ptr(0x0060, 0x0026);
 
 // The conventional blocks: DOS, ALPHA (1000h-7FFCh), the harness's two.
 DosArena conventional(uint16_t upper, char program_type, uint8_t alpha_type = 'M') {

@@ -16,6 +16,7 @@
 #include "tests/census/walk_cases.h"
 #include "tests/emu8086/kvrlist_com_cases.h"
 #include "tests/support/handler_line.h"
+#include "tests/support/written_text.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ using emu8086::FREE_OWNER;
 using emu8086::SubBlockSpec;
 
 // Where DOS keeps its List of Lists in these machines (linear 00626h).
-const emu8086::FarAddress LIST_OF_LISTS{0x0060, 0x0026};
+const census::FarPtr LIST_OF_LISTS = census::make_far_ptr(0x0060, 0x0026);
 
 struct Owned {
   FarPtr header;
@@ -227,11 +228,11 @@ const std::vector<DosRow>& dos_rows() {
         {make_far_ptr(0xA000, 0x0000), "-", nullptr, "outside"}}},
       {"a copy of the List of Lists lower in memory, naming a stale block",
        [] {
-         DosArena arena(emu8086::FarAddress{0x00A0, 0x0026}, 0x0100, 0xFFFF);
+         DosArena arena(census::make_far_ptr(0x00A0, 0x0026), 0x0100, 0xFFFF);
          arena.then('M', DOS_OWNER, 0x00FF, "SD").then('M', 0x0201, 0x0FFF, "ALPHA").name_owner(0x0201, "ALPHA");
          free_up_to_the_harness(arena, 'Z');
          // The copy at 0500h: its first block (00C0h) a stale 'M' with no block behind it.
-         DosArena copy(emu8086::FarAddress{0x0040, 0x0100}, 0x00C0, 0xFFFF);
+         DosArena copy(census::make_far_ptr(0x0040, 0x0100), 0x00C0, 0xFFFF);
          copy.then('M', 0x00C1, 0x0005, "STALE");
          for (const auto& byte : copy.taken()) arena.bytes(byte.first, std::string(1, static_cast<char>(byte.second)));
          return arena;
@@ -244,14 +245,7 @@ const std::vector<DosRow>& dos_rows() {
 
 std::string json_report(const std::vector<uint8_t>& megabyte) {
   const census_image::AddressSpace space(megabyte);
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  census_report::write_chain_report(out, census_report::ReportFormat::JSON, 0x66, space.memory());
-  fclose(out);
-  std::string report(text, length);
-  free(text);
-  return report;
+  return census_test::chain_report_text(space.memory(), census_report::ReportFormat::JSON);
 }
 
 std::vector<std::string> owner_column(const std::string& listing) {

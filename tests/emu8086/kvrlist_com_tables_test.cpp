@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/census/case_groups.h"
+#include "tests/census/environment_limit_cases.h"
 #include "tests/census/service_vector_cases.h"
 #include "tests/emu8086/kvrlist_com_cases.h"
 #include "tests/emu8086/selection_machines.h"
@@ -76,7 +77,7 @@ TEST(KvrlistComTables, NoEnvironmentBlockKeepsTheDefault) {
 }
 
 TEST(KvrlistComTables, EnvironmentBlocksAtTheirLimits) {
-  for (const emu8086::LimitBlock& c : emu8086::blocks_at_their_limits()) {
+  for (const census_cases::LimitBlock& c : census_cases::blocks_at_their_limits()) {
     const MachineSetup setup = with_environment(EnvironmentBlock::from_bytes(c.block));
     emu8086::expect_same_listing(c.why, setup, emu8086::listed_vector(setup), nullptr);
   }

@@ -11,26 +11,21 @@
 #include "report/chain_report.h"
 #include "tests/emu8086/comparison.h"
 #include "tests/support/screen_lines.h"
+#include "tests/support/written_text.h"
 #include "tools/image/image_builder.h"
 
 namespace emu8086 {
 
 std::string report_text(const std::vector<uint8_t>& megabyte, uint16_t number) {
   const census_image::AddressSpace space(megabyte);
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  if (out == nullptr) throw std::runtime_error("open_memstream");
   // The program's own memory, its PSP up to the top at PSP:0002, is the
   // lister's: the report is of the machine the program runs on.
   census_report::Lister lister;
   lister.psp = PROGRAM_SEGMENT;
   lister.top = static_cast<uint16_t>(megabyte[PROGRAM_AREA + 2] | megabyte[PROGRAM_AREA + 3] << 8);
-  census_report::write_chain_report(out, census_report::ReportFormat::TEXT, number, space.memory(), nullptr, lister);
-  fclose(out);
-  std::string report(text, length);
-  free(text);
-  return report;
+  return census_test::written_text([&](FILE* out) {
+    census_report::write_chain_report(out, census_report::ReportFormat::TEXT, number, space.memory(), nullptr, lister);
+  });
 }
 
 std::string with_lf_line_ends(const std::string& text) {

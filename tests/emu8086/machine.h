@@ -60,6 +60,8 @@
 #include <string>
 #include <vector>
 
+#include "census/far_ptr.h"
+
 namespace emu8086 {
 
 constexpr uint32_t MEGABYTE = 0x100000;
@@ -75,12 +77,6 @@ constexpr size_t LARGEST_PROGRAM = SEGMENT_SIZE - 0x100 - 2;
 constexpr size_t LONGEST_COMMAND_TAIL = 126;  // PSP:81h up to the CR at FFh
 constexpr uint16_t STANDARD_OUTPUT = 1;
 constexpr uint16_t STANDARD_ERROR = 2;
-
-// A segment and offset as DOS hands them over in a register pair.
-struct FarAddress {
-  uint16_t segment = 0;
-  uint16_t offset = 0;
-};
 
 // The block whose segment the PSP names at 2Ch.
 struct EnvironmentBlock {
@@ -102,7 +98,7 @@ struct MachineSetup {
   std::string command_tail;
   // What INT 21h function 52h returns in ES:BX; without it the function
   // fails the run.
-  std::optional<FarAddress> list_of_lists;
+  std::optional<census::FarPtr> list_of_lists;
   // Standard output takes this many bytes in all; a write past them writes
   // what still fits and says so in AX with CF clear, as DOS does when the
   // disk of a redirected output fills up.

@@ -178,7 +178,7 @@ TEST(Machine, StandardOutputCanFillUpOrFail) {
 
 TEST(Machine, HandsOverTheListOfLists) {
   MachineSetup setup;
-  setup.list_of_lists = emu8086::FarAddress{0x0080, 0x0026};
+  setup.list_of_lists = census::make_far_ptr(0x0080, 0x0026);
   setup.memory[0x824] = 0x6F;  // the first block's word, just before the list
   setup.memory[0x826] = 0x11;
   setup.memory[0x88C] = 0x9F;  // the upper-memory word at 66h

@@ -410,7 +410,8 @@ DosArena random_arena(Random& random, const std::string& harness_name, const std
   // lies in the same segment as the linear address LoL - 2 that a dump is
   // read at.
   const uint32_t list = 0x500 + 2 * random.below(0x400);
-  const FarAddress list_of_lists{static_cast<uint16_t>((list >> 4) - 2), static_cast<uint16_t>((list & 15) + 0x20)};
+  const census::FarPtr list_of_lists =
+      census::make_far_ptr(static_cast<uint16_t>((list >> 4) - 2), static_cast<uint16_t>((list & 15) + 0x20));
   const uint32_t above_list = (list + 0x68) / 16 + 1;
   const bool strays = random.chance(30);
   const uint32_t first = above_list + (strays ? 0x20 : 0) + random.below(0x100);

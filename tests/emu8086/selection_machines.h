@@ -2,7 +2,8 @@
 // selection: every 16-bit number's entry in the low 64 KiB (and, through the
 // wrap, FFFF:8000 and up) points at a driver of its own whose unit count
 // tells the numbers apart, so the status or the listing shows which vector
-// the program chose; and the environment blocks at their limits.
+// the program chose.  The environment blocks at their limits, on which the
+// suites check it too, are tests/census/environment_limit_cases.h.
 #ifndef CENSUS_TESTS_EMU8086_SELECTION_MACHINES_H
 #define CENSUS_TESTS_EMU8086_SELECTION_MACHINES_H
 
@@ -52,36 +53,6 @@ inline EnvironmentBlock value_block(const std::string& value) {
   bytes.insert(bytes.end(), {0, 0});
   if (bytes.size() > SEGMENT_SIZE) bytes.resize(SEGMENT_SIZE);
   return EnvironmentBlock::from_bytes(bytes);
-}
-
-struct LimitBlock {
-  const char* why;
-  std::vector<uint8_t> block;
-};
-
-// Blocks at DOS's 32 KiB and at the segment's end, where offset FFFFh ends
-// every text and the lookup.
-inline std::vector<LimitBlock> blocks_at_their_limits() {
-  const auto bytes_of = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
-  // "A=1" entries from offset 0 up to `end`, the byte before `end` a NUL.
-  const auto filler_up_to = [](size_t end) {
-    std::string block;
-    while (block.size() < end) block += std::string("A=1") + '\0';
-    block.resize(end, 'B');
-    block[end - 1] = '\0';
-    return block;
-  };
-  const std::string tail = "KVR DS=12345678";  // from FFF0h to FFFEh
-  return {
-      {"32 KiB, the entry last", bytes_of(filler_up_to(0x7FF0) + "KVR DS=67" + std::string(2, '\0'))},
-      {"64 KiB, a digit at FFFFh and no terminator", bytes_of(filler_up_to(0xFFF0) + tail + "9")},
-      {"64 KiB, the entry ending in a NUL at FFFFh", bytes_of(filler_up_to(0xFFF0) + tail + std::string(1, '\0'))},
-      {"64 KiB, one entry filling the segment", std::vector<uint8_t>(0x10000, 'A')},
-      {"64 KiB, the name alone up to FFFFh", bytes_of(filler_up_to(0xFFF9) + "KVR DS")},
-      {"64 KiB, \"KVR DS=\" ending at FFFFh", bytes_of(filler_up_to(0xFFF9) + "KVR DS=")},
-      {"64 KiB, no match up to FFFFh", bytes_of(filler_up_to(0xFFF0) + "XXXXXXXXXXXXXXXY")},
-      {"64 KiB of zeros after the value", bytes_of("KVR DS=2F" + std::string(0x10000 - 9, '\0'))},
-  };
 }
 
 }  // namespace emu8086

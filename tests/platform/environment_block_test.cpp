@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "census/service_vector.h"
+#include "tests/census/environment_limit_cases.h"
 
 namespace {
 
@@ -59,24 +60,9 @@ TEST(EnvironmentBlock, AbsentBlockKeepsTheDefault) {
 // Offset FFFF ends every text, so a block without its terminator can neither
 // run on into offset 0 nor hang the lookup.
 TEST(EnvironmentBlock, NeverLeavesTheSegment) {
-  EXPECT_EQ(select_from_block("", 'A'), 0x66) << "one entry filling the segment";
-
-  // "KVR DS=" then digits up to and including offset FFFF, with no NUL: the
-  // digit at FFFF is not read.
-  std::string block;
-  while (block.size() < 0xFFF0) block += std::string("A=1") + '\0';
-  block.resize(0xFFF0, 'B');
-  block[0xFFEF] = '\0';
-  const std::string last = "KVR DS=12345678";  // from FFF0 to FFFE
-  EXPECT_EQ(select_from_block(block + last + "9"), 0x5678);
-
-  // The same entry ending in a NUL at FFFF.
-  EXPECT_EQ(select_from_block(block + last + std::string(1, '\0')), 0x5678);
-
-  // A lookup that reaches offset FFFF between entries stops there.
-  std::string no_match = block + "XXXXXXXXXXXXXXX";
-  EXPECT_EQ(select_from_block(no_match + '\0', 'K'), 0x66);
-  EXPECT_EQ(select_from_block(no_match + 'Y', 'K'), 0x66);
+  for (const census_cases::LimitBlock& c : census_cases::blocks_at_their_limits()) {
+    EXPECT_EQ(select_from_block(std::string(c.block.begin(), c.block.end()), 'K'), c.expected) << c.why;
+  }
 }
 
 }  // namespace

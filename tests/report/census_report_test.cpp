@@ -14,13 +14,14 @@
 #include "tests/support/json_check.h"
 #include "tests/support/report_json.h"
 #include "tests/support/process.h"
+#include "tests/support/reference_walk.h"
+#include "tests/support/typical_machine.h"
 #include "tools/image/image_builder.h"
 
 namespace {
 
 using census::FarPtr;
 using census::make_far_ptr;
-using census_image::AddressSpace;
 using census_image::ImageBuilder;
 using census_test::JsonCheck;
 using census_test::Outcome;
@@ -37,7 +38,7 @@ class CensusReport : public census_test::ScratchFolder {
   }
   std::string typical_image() {
     ImageBuilder image;
-    image.put_chain(0x66, {A, B}, {200, 100}, NOWHERE).put_chain(0x67, {make_far_ptr(0x3000, 0)}, {7}, NOWHERE);
+    census_test::put_typical_chains_on_66h_and_67h(image);
     return write_file("typical.img", image.bytes());
   }
 };
@@ -288,7 +289,7 @@ TEST_F(CensusReport, TheHeadingSaysWhatTheDumpSawAndHowItWasRead) {
   paging.cr0 = census_test::CR0_PG | census_test::CR0_PE;
   paging.rflags = census_test::EFLAGS_VM;
   ImageBuilder typical;
-  typical.put_chain(0x66, {A, B}, {200, 100}, NOWHERE);
+  census_test::put_typical_chain(typical);
   const std::vector<uint8_t>& bytes = typical.bytes();
   census_test::ElfSegment low{0, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 0xA0000)};
   // by linear address, as dump-guest-memory -p writes it: upper memory from
@@ -405,7 +406,7 @@ JsonSummary summary_of(const std::string& json) {
 }
 
 // On every image the report's total and status are the census's: the host
-// census's exit status, and the total of the core walk itself.
+// census's exit status, and the total of the plain reference walk.
 TEST_F(CensusReport, AgreesWithTheCensusOnManyImages) {
   std::mt19937 random(20261222);
   const uint16_t numbers[] = {0x66, 0x67, 0xFF, 0x2000, 0x4066, 0xFFFF};
@@ -425,7 +426,9 @@ TEST_F(CensusReport, AgreesWithTheCensusOnManyImages) {
     const JsonSummary summary = summary_of(json.out);
     ASSERT_TRUE(summary.parsed) << where << ": " << json.out;
 
-    const uint16_t walked = census::walk_driver_chain(number, AddressSpace(bytes).memory());
+    std::vector<uint8_t> space(platform::RealModeMemory::ADDRESS_SPACE);
+    platform::lay_out_address_space(bytes.data(), bytes.size(), space.data());
+    const uint16_t walked = census_test::reference_walk(number, space);
     EXPECT_EQ(summary.total, walked) << where;
     EXPECT_EQ(summary.status, static_cast<unsigned>(census.status)) << where;
     EXPECT_EQ(summary.unit_sum, summary.total) << where;

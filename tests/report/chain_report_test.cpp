@@ -6,7 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "tests/support/json_check.h"
 #include "tests/support/report_json.h"
 #include "tests/support/screen_lines.h"
+#include "tests/support/written_text.h"
 #include "tools/image/byte_reads.h"
 #include "tools/image/image_builder.h"
 
@@ -36,7 +36,41 @@ using census_report::write_chain_report;
 // the listing allocates nothing per handler.
 size_t allocations = 0;
 
+// So is every block the C heap hands out (stdio's and the C library's own
+// among them), so that what the listing itself takes is measured, not the
+// process's lifetime peak: under AddressSanitizer through its allocator's
+// hook, else in front of the C library's malloc.
+size_t heap_allocations = 0;
+
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+namespace {
+void count_heap_allocation(const volatile void*, size_t) { ++heap_allocations; }
+void ignore_heap_release(const volatile void*) {}
+[[maybe_unused]] const int heap_hooks_installed = __sanitizer_install_malloc_and_free_hooks(count_heap_allocation, ignore_heap_release);
+}  // namespace
+#else
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void* malloc(size_t size) noexcept {
+  ++heap_allocations;
+  return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) noexcept {
+  ++heap_allocations;
+  return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size) noexcept {
+  ++heap_allocations;
+  return __libc_realloc(p, size);
+}
+}
+#endif
 
 void* operator new(size_t size) {
   ++allocations;
@@ -54,14 +88,7 @@ namespace {
 
 template <typename Memory>
 std::string report_of(const Memory& memory, ReportFormat format, uint16_t number = 0x66) {
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  write_chain_report(out, format, number, memory);
-  fclose(out);
-  std::string report(text, length);
-  free(text);
-  return report;
+  return census_test::chain_report_text(memory, format, number);
 }
 
 std::string report_of(const ImageBuilder& image, ReportFormat format, uint16_t number = 0x66) {
@@ -165,33 +192,29 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
 // The writer places the punctuation: commas between members and between
 // elements, at every depth, colons after names, quotes and escapes.
 TEST(JsonWriter, PlacesThePunctuationItself) {
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  census_report::JsonWriter json(out);
-  json.begin_object();
-  json.member("a");
-  json.begin_array();
-  json.number(1);
-  json.begin_object();
-  json.end_object();
-  json.begin_array();
-  json.end_array();
-  json.string("x\"y\n");
-  json.end_array();
-  json.member("b\\");
-  json.null();
-  json.member("c");
-  json.signed_number(-1);
-  json.member("d");
-  json.begin_object();
-  json.member("e");
-  json.boolean(false);
-  json.end_object();
-  json.end_object();
-  fclose(out);
-  const std::string written(text, length);
-  free(text);
+  const std::string written = census_test::written_text([](FILE* out) {
+    census_report::JsonWriter json(out);
+    json.begin_object();
+    json.member("a");
+    json.begin_array();
+    json.number(1);
+    json.begin_object();
+    json.end_object();
+    json.begin_array();
+    json.end_array();
+    json.string("x\"y\n");
+    json.end_array();
+    json.member("b\\");
+    json.null();
+    json.member("c");
+    json.signed_number(-1);
+    json.member("d");
+    json.begin_object();
+    json.member("e");
+    json.boolean(false);
+    json.end_object();
+    json.end_object();
+  });
   EXPECT_EQ(written, R"({"a": [1, {}, [], "x\"y\n"], "b\\": null, "c": -1, "d": {"e": false}})");
 }
 
@@ -231,14 +254,9 @@ class SyntheticChain : public census_image::ByteReads<SyntheticChain> {
   FarPtr last_link_;
 };
 
-long peak_kilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-// The listing streams: 100,000 handlers go out with no allocation and no
-// growth of the process, whether the chain ends or loops.
+// The listing streams: 100,000 handlers go out with no allocation at all,
+// neither by operator new nor from the C heap, whether the chain ends or
+// loops.
 TEST(ChainReport, ListsAHundredThousandHandlersInConstantMemory) {
   const struct {
     const char* name;
@@ -249,6 +267,10 @@ TEST(ChainReport, ListsAHundredThousandHandlersInConstantMemory) {
       {"ends", make_far_ptr(0xFFFF, 0x0000), "end: FFFF:0000 does not carry the signature", 2},
       {"loops", SyntheticChain::handler(50000), "end: the last handler links back to handler 50000 at 10C3:5000", 1},
   };
+  const size_t heap_allocations_seen = heap_allocations;
+  void* volatile block = malloc(16);
+  free(block);
+  ASSERT_GT(heap_allocations, heap_allocations_seen) << "the C heap's blocks are counted";
   for (const auto& c : cases) {
     FILE* out = tmpfile();
     ASSERT_NE(out, nullptr);
@@ -257,10 +279,10 @@ TEST(ChainReport, ListsAHundredThousandHandlersInConstantMemory) {
     rewind(out);
     ASSERT_EQ(ftruncate(fileno(out), 0), 0);
     const size_t allocations_before = allocations;
-    const long peak_before = peak_kilobytes();
+    const size_t heap_allocations_before = heap_allocations;
     const uint16_t total = write_chain_report(out, ReportFormat::TEXT, 0x66, SyntheticChain(c.last_link));
     EXPECT_EQ(allocations, allocations_before) << c.name;
-    EXPECT_LT(peak_kilobytes() - peak_before, 256) << c.name;
+    EXPECT_EQ(heap_allocations, heap_allocations_before) << c.name;
     EXPECT_EQ(total, SyntheticChain::HANDLERS % 65536) << c.name;
 
     // Read back line by line, keeping only the end line and the last.
@@ -285,8 +307,10 @@ TEST(ChainReport, ListsAHundredThousandHandlersInConstantMemory) {
     fflush(json);
     rewind(json);
     const size_t json_allocations_before = allocations;
+    const size_t json_heap_allocations_before = heap_allocations;
     EXPECT_EQ(write_chain_report(json, ReportFormat::JSON, 0x66, SyntheticChain(c.last_link)), total) << c.name;
     EXPECT_EQ(allocations, json_allocations_before) << c.name;
+    EXPECT_EQ(heap_allocations, json_heap_allocations_before) << c.name;
     fclose(json);
   }
 }
@@ -499,6 +523,11 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
   }
 }
 
+// A header whose link and signature lie past FFFFh, read from its segment's
+// start; the next segment, where a walk that carried would look, holds
+// nothing.
+const FarPtr AT_SEGMENT_END = make_far_ptr(0x5000, 0xFFF9);
+
 // The walk from a handler is the census's walk from a vector entry that
 // holds it: the same total on chains that end and chains that loop.
 TEST(WalkChainFrom, WalksAsTheCensusWalksFromTheEntry) {
@@ -511,7 +540,8 @@ TEST(WalkChainFrom, WalksAsTheCensusWalksFromTheEntry) {
       {"no header there", [](ImageBuilder&) {}, NOWHERE, 0},
       {"a chain to a spoiled signature",
        [](ImageBuilder& m) { m.put_header(A, 200, B).put_header(B, 100, C).put_header(C, 9, D, "KVR DRIVEr"); }, A, 300},
-      {"a chain that wraps", [](ImageBuilder& m) { m.put_header(B, 255, C).put_header(C, 255, NOWHERE); }, B, 510},
+      {"a chain whose first header wraps round offset FFFFh",
+       [](ImageBuilder& m) { m.put_header(AT_SEGMENT_END, 255, C).put_header(C, 255, NOWHERE); }, AT_SEGMENT_END, 510},
       {"a loop back to its second", [](ImageBuilder& m) { m.put_header(A, 1, B).put_header(B, 2, C).put_header(C, 4, B); },
        A, 7},
       {"a handler linking to itself", [](ImageBuilder& m) { m.put_header(D, 3, D); }, D, 3},

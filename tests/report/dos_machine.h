@@ -12,6 +12,7 @@
 
 #include "census/far_ptr.h"
 #include "platform/host/real_mode_memory.h"
+#include "tests/support/list_of_lists.h"
 #include "tools/image/image_builder.h"
 
 namespace census_test {
@@ -20,14 +21,11 @@ inline census::FarPtr at_linear(uint32_t linear) {
   return census::make_far_ptr(static_cast<uint16_t>(linear >> 4), static_cast<uint16_t>(linear & 15));
 }
 
-// The List of Lists at linear `lol`: the first block's paragraph in the word
-// before it, the NUL device's header at +22h (attribute 8004h at +26h, name
-// at +2Ch), the first upper-memory block at +66h.
+// The List of Lists (tests/support/list_of_lists.h) at linear `lol`.
 inline void put_list_of_lists(census_image::ImageBuilder& image, uint32_t lol, uint16_t first, uint16_t upper) {
-  image.put_word(at_linear(lol - 2), first);
-  image.put_word(at_linear(lol + 0x26), 0x8004);
-  image.put_bytes(at_linear(lol + 0x2C), "NUL     ");
-  image.put_word(at_linear(lol + 0x66), upper);
+  put_list_of_lists(
+      lol, first, upper, [&](uint32_t linear, uint16_t value) { image.put_word(at_linear(linear), value); },
+      [&](uint32_t linear, const char* text) { image.put_bytes(at_linear(linear), text); });
 }
 
 struct Block {

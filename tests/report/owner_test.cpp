@@ -16,6 +16,7 @@
 #include "tests/report/dos_machine.h"
 #include "tests/support/handler_line.h"
 #include "tests/support/report_json.h"
+#include "tests/support/written_text.h"
 #include "tools/image/image_builder.h"
 
 namespace {
@@ -83,14 +84,7 @@ ImageBuilder dos_machine(std::vector<Block> conventional = CONVENTIONAL, std::ve
 
 std::string report_of(const ImageBuilder& image, census_report::ReportFormat format) {
   AddressSpace space(image.bytes());
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  census_report::write_chain_report(out, format, 0x66, space.memory());
-  fclose(out);
-  std::string report(text, length);
-  free(text);
-  return report;
+  return census_test::chain_report_text(space.memory(), format);
 }
 std::string text_report(const ImageBuilder& image) { return report_of(image, census_report::ReportFormat::TEXT); }
 
@@ -131,17 +125,11 @@ TEST(Owners, EachHandlerIsNamedForTheProgramWhoseBlockHoldsIt) {
 // The page lists the same dangling handlers among its warnings.
 TEST(Owners, ThePageWarnsOfTheSameDanglingHandlers) {
   AddressSpace space(dos_machine().bytes());
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  {
+  const std::string html = census_test::written_text([&](FILE* out) {
     census_report::HtmlView page(out);
     census_report::report_chain(page, 0x66, space.memory());
     page.finish();
-  }
-  fclose(out);
-  const std::string html(text, length);
-  free(text);
+  });
   for (const char* warning : {"handler 3 at 0172:0000 lies in free memory:",
                               "handler 6 at 0255:0100 lies in the memory DOS gave KVRDUMP when it started:",
                               "handler 11 at 0C00:0040 lies in the memory DOS gave KVRDUMP when it started:"}) {

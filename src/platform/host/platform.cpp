@@ -33,14 +33,21 @@ void begin_message(const char* path) {
 
 Environment process_environment() { return Environment(environ); }
 
+NamedImage named_memory_image() {
+  const char* path = getenv(MEMORY_IMAGE_VARIABLE);
+  if (path == nullptr) return {nullptr, "not set"};
+  if (*path == '\0') return {nullptr, "empty"};
+  return {path, nullptr};
+}
+
 const MemoryImage& memory_image() {
   if (image != nullptr) return *image;
-  const char* path = getenv(MEMORY_IMAGE_VARIABLE);
-  if (path == nullptr || *path == '\0') {
-    fprintf(stderr, "census: %s is %s: no memory image to read\n", MEMORY_IMAGE_VARIABLE,
-            path == nullptr ? "not set" : "empty");
+  const NamedImage named = named_memory_image();
+  if (named.path == nullptr) {
+    fprintf(stderr, "census: %s is %s: no memory image to read\n", MEMORY_IMAGE_VARIABLE, named.absence);
     _exit(IMAGE_NOT_NAMED);
   }
+  const char* path = named.path;
   image = new MemoryImage;  // lives until the process ends
   image_path = path;
   const ImageLoad load = load_memory_image(path, *image);

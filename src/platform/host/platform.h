@@ -25,6 +25,14 @@ enum HostFailure : uint8_t {
 
 Environment process_environment();
 
+// The file KVR_MEMORY_IMAGE names: `path` is null when the variable is unset
+// or empty, and `absence` then says which ("not set", "empty").
+struct NamedImage {
+  const char* path;
+  const char* absence;
+};
+NamedImage named_memory_image();
+
 // The image, read once; on failure ends the process as above.
 const MemoryImage& memory_image();
 

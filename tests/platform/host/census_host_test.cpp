@@ -8,6 +8,7 @@
 
 #include "tests/support/elf_core.h"
 #include "tests/support/process.h"
+#include "tests/support/typical_machine.h"
 #include "tools/image/image_builder.h"
 
 namespace {
@@ -32,9 +33,7 @@ class CensusHost : public census_test::ScratchFolder {
 
 ImageBuilder typical_image() {
   ImageBuilder image;
-  image.put_chain(0x66, {make_far_ptr(0x1A2B, 0x0100), make_far_ptr(0x4D3C, 0x0200)}, {200, 100},
-                  make_far_ptr(0x0C00, 0x0040));
-  image.put_chain(0x67, {make_far_ptr(0x3000, 0x0000)}, {7}, make_far_ptr(0x0C00, 0x0040));
+  census_test::put_typical_chains_on_66h_and_67h(image);
   return image;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/typical_machine.h"
 #include "tools/image/image_builder.h"
 
 namespace {
@@ -45,8 +46,7 @@ class ImageSource : public census_test::ScratchFolder {
   void SetUp() override {
     ScratchFolder::SetUp();
     census_image::ImageBuilder image;
-    image.put_chain(0x66, {make_far_ptr(0x1A2B, 0x0100), make_far_ptr(0x4D3C, 0x0200)}, {200, 100},
-                    make_far_ptr(0x0C00, 0x0040));
+    census_test::put_typical_chain(image);
     bytes_ = image.bytes();
     image_ = write_file("typical.img", bytes_);
   }

@@ -17,6 +17,7 @@
 #include "platform/host/image_input.h"
 #include "tests/support/elf_core.h"
 #include "tests/support/process.h"
+#include "tests/support/typical_machine.h"
 #include "tools/image/image_builder.h"
 
 namespace {
@@ -34,10 +35,8 @@ using platform::MemoryImage;
 std::vector<uint8_t> machine() {
   std::vector<uint8_t> bytes(0x100000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i ^ (i >> 8) ^ (i >> 16) * 7);
-  const std::vector<uint8_t> chain = census_image::ImageBuilder()
-                                         .put_chain(0x66, {make_far_ptr(0x1A2B, 0x0100), make_far_ptr(0x4D3C, 0x0200)},
-                                                    {200, 100}, make_far_ptr(0x0C00, 0x0040))
-                                         .bytes();
+  census_image::ImageBuilder typical;
+  const std::vector<uint8_t> chain = census_test::put_typical_chain(typical).bytes();
   // the vector table, the two headers and the header that ends the chain
   for (size_t first : {0x0u, 0x1A3B0u, 0x4D5C0u, 0xC040u}) {
     const size_t length = first == 0 ? 0x400 : 24;
