@@ -42,26 +42,8 @@ namespace census_report {
 
 namespace detail {
 
-template <typename Memory, typename = void>
-struct has_held_map {
-  static constexpr bool value = false;
-};
-template <typename Memory>
-struct has_held_map<Memory, decltype(void(census::detail::declared_value<const Memory&>().holds(FarPtr{0, 0}, 0)))> {
-  static constexpr bool value = true;
-};
-
-// Whether the memory holds the `length` bytes from `at`; a memory without a
-// held map holds everything.
-template <typename Memory>
-bool holds(const Memory& memory, FarPtr at, uint16_t length) {
-  if constexpr (has_held_map<Memory>::value) {
-    return memory.holds(at, length);
-  } else {
-    (void)memory, (void)at, (void)length;
-    return true;
-  }
-}
+// Whether the memory holds the bytes a read needs: the walk's own test.
+using census::detail::holds;
 
 constexpr uint16_t FAR_PTR_LENGTH = 4;  // a link, or the vector entry
 
