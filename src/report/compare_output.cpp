@@ -7,6 +7,7 @@
 #include "census/census.h"
 #include "report/address_text.h"
 #include "report/html_text.h"
+#include "report/json_view.h"
 #include "report/json_writer.h"
 #include "report/quoting.h"
 
@@ -50,7 +51,15 @@ class JsonWriter {
   }
   JsonWriter& address(FarPtr at) { return string(address_text(at).text); }
   // An owner as the report names it, null outside every block.
-  JsonWriter& owner(const Owner& owner) { return owner.kind == OwnerKind::OUTSIDE ? null() : string(owner.name); }
+  JsonWriter& owner(const Owner& owner) {
+    write_owner_value(writer_, owner);
+    return *this;
+  }
+  // "owner" and "owner_kind", as the report's handler objects carry them.
+  JsonWriter& owner_members(const Owner& owner) {
+    write_owner_members(writer_, owner);
+    return *this;
+  }
 
  private:
   census_report::JsonWriter writer_;
@@ -200,7 +209,7 @@ void write_handler_json(JsonWriter& json, const std::optional<HandlerFacts>& han
   }
   json.open('{').key("position").number(handler->position).key("address").address(handler->address);
   json.key("unit_count").number(handler->units).key("link").address(handler->link);
-  json.key("owner").owner(handler->owner).key("owner_kind").string(owner_kind_name(handler->owner.kind)).close('}');
+  json.owner_members(handler->owner).close('}');
 }
 
 void write_end_json(JsonWriter& json, const WalkFacts& walk) {

@@ -4,6 +4,21 @@
 
 namespace census_report {
 
+void write_owner_value(JsonWriter& json, const Owner& owner) {
+  if (owner.kind == OwnerKind::OUTSIDE) {
+    json.null();
+  } else {
+    json.string(owner.name);
+  }
+}
+
+void write_owner_members(JsonWriter& json, const Owner& owner) {
+  json.member("owner");
+  write_owner_value(json, owner);
+  json.member("owner_kind");
+  json.string(owner_kind_name(owner.kind));
+}
+
 namespace {
 
 // A paragraph number, PPPP.
@@ -68,14 +83,7 @@ void JsonView::handler(const HandlerRecord& handler) {
     json_.member("total");
     json_.number(handler.total);
   }
-  json_.member("owner");
-  if (handler.owner.kind == OwnerKind::OUTSIDE) {
-    json_.null();
-  } else {
-    json_.string(handler.owner.name);
-  }
-  json_.member("owner_kind");
-  json_.string(owner_kind_name(handler.owner.kind));
+  write_owner_members(json_, handler.owner);
   json_.end_object();
 }
 

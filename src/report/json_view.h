@@ -5,12 +5,15 @@
 //    "beyond_1mib": null | "wrapped" | "held",   (the walk read at or past
 //                                                 100000h, and how)
 //    "vector": N, "entry": "SSSS:OOOO", "handlers": [{"address": "SSSS:OOOO",
-//    "linear": N, "unit_count": N, "total": N, "owner": "NAME" | null}, ...],
-//    "end": END, "total": N, "status": N | null, "arena": ARENA}
+//    "linear": N, "unit_count": N, "total": N, "owner": "NAME" | null,
+//    "owner_kind": KIND}, ...], "end": END, "findings": [{"kind": "free" |
+//    "lister", "handler": N, "address": A}, ...], "total": N,
+//    "status": N | null, "arena": ARENA}
 // END is {"reason": "signature", "address": A, "bytes": "<20 hex>",
 //   "null_link": B, "near_miss": null | {"differs": [{"offset": N, "byte": N,
 //   "signature": N}, ...], "shift": -1 | 0 | 1}, "beyond": null |
-//   {"handlers": [{"address", "linear", "unit_count", "owner"}, ...], "end":
+//   {"handlers": [{"address", "linear", "unit_count", "owner", "owner_kind"},
+//   ...], "end":
 //   END without near_miss and beyond}},
 // or {"reason": "loop", "address": A, "index": N},
 // or {"reason": "not_in_dump", "address": A, "linear": N} (then status null);
@@ -26,6 +29,11 @@
 #include "report/report_model.h"
 
 namespace census_report {
+
+// An owner as a JSON value: its name, null outside every block.
+void write_owner_value(JsonWriter& json, const Owner& owner);
+// The "owner" and "owner_kind" members each handler object carries.
+void write_owner_members(JsonWriter& json, const Owner& owner);
 
 class JsonView : public ReportView {
  public:
