@@ -15,7 +15,9 @@
 #   DOS            a block of DOS's own (neither program, environment, free
 #                  nor a device driver)
 #   NAME           a program's block of that name, and NAME among MEM /C's
-#                  modules
+#                  modules; or a program's block MEM leaves unnamed (a TSR
+#                  that blanked its name, which KVRLIST reads from its
+#                  environment)
 #   anything else (?, HMA, ...) is shown with MEM's block, not checked.
 # Exits 1 when an owner disagrees, printing each.
 set -euo pipefail
@@ -74,6 +76,10 @@ awk -v memc="$memc" '
       good = found && types[found] == "free"
     } else if (owner == "DOS") {
       good = found && types[found] !~ /^(program|environment|free)$/ && types[found] !~ /device driver/
+    } else if (owner ~ /^[^ ?]+$/ && found && names[found] == "" && types[found] == "program") {
+      # A TSR that blanked the name in its block: MEM names it no more,
+      # KVRLIST from its environment.
+      seen = seen ", no name in MEM"
     } else if (owner ~ /^[^ ?]+$/) {
       good = found && names[found] == owner && types[found] == "program" && (owner in module)
       if (!(owner in module)) seen = seen ", not among MEM /C modules"

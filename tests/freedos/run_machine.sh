@@ -148,7 +148,7 @@ for file in HIMEMX.EXE JEMM386.EXE JEMMEX.EXE MEM.EXE FDAPM.COM; do
   mcopy -i "$a" "$CENSUS_FREEDOS/bin/$file" ::
 done
 mcopy -i "$a" "$programs"/{CENSUS,KVRLIST,KVRDUMP,KVRDRV,RUNCEN,UMBLINK,HOLE}.COM "$programs/KVRDRV.EXE" \
-  "$test_programs/KVRSYS.SYS" "$work/CONFIG.SYS" "$work/AUTOEXEC.BAT" ::
+  "$test_programs/KVRSYS.SYS" "$test_programs/LH.COM" "$work/CONFIG.SYS" "$work/AUTOEXEC.BAT" ::
 mformat -C -i "$b" -f 2880 -v RESULTS ::
 # fill: DRIVE BYTES  leaves only that many bytes free on A: or B:.
 while read -r drive left; do
