@@ -42,7 +42,7 @@ row=$(awk -v name="$name" '
   END { if (!found) exit 1 }' "$table") || fail "no row 'machine $name' in $table"
 # Every value of KEY, one a line, as the row gives them (text after "KEY: ").
 field() { awk -v key="$1: " 'index($0, key) == 1 { print substr($0, length(key) + 1) }' <<<"$row"; }
-bad_keys=$(awk -F: '$1 !~ /^(kernel|config|autoexec|finally|status|vector|list|expect|physical|on|qemu|fill|time)$/ { print $1 }' <<<"$row")
+bad_keys=$(awk -F: '$1 !~ /^(kernel|config|autoexec|finally|status|vector|list|expect|physical|on|qemu|fill|time|file|package)$/ { print $1 }' <<<"$row")
 [ -z "$bad_keys" ] || fail "unknown keys in its row: $bad_keys"
 
 kernel=$(field kernel)
@@ -82,7 +82,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/census-freedos-$name.XXXXXX")
 qemu_group=
 socat_pid=
 finish() {
-  exec 9>&- 2>/dev/null || true
   if [ -n "$qemu_group" ]; then kill -KILL -- "-$qemu_group" 2>/dev/null || true; fi
   if [ -n "$socat_pid" ]; then kill "$socat_pid" 2>/dev/null || true; fi
   if [ -n "${CENSUS_FREEDOS_KEEP:-}" ]; then
@@ -91,6 +90,7 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
+trap 'exit 143' TERM INT HUP
 
 # --- the floppies -----------------------------------------------------------
 crlf() { sed 's/$/\r/'; }
@@ -144,16 +144,42 @@ a=$work/a.img b=$work/b.img
 mformat -C -i "$a" -f 1440 -B "$CENSUS_FREEDOS/boot-sector-1440k.bin" -v CENSUS ::
 mcopy -i "$a" "$kernel_dir/KERNEL.SYS" "$kernel_dir/COMMAND.COM" ::
 [ ! -f "$kernel_dir/SVARCOM.LNG" ] || mcopy -i "$a" "$kernel_dir/SVARCOM.LNG" ::
-for file in HIMEMX.EXE JEMM386.EXE JEMMEX.EXE MEM.EXE FDAPM.COM; do
+for file in HIMEMX.EXE JEMM386.EXE JEMMEX.EXE MEM.EXE FDAPM.COM FDINST.EXE; do
   mcopy -i "$a" "$CENSUS_FREEDOS/bin/$file" ::
 done
 mcopy -i "$a" "$programs"/{CENSUS,KVRLIST,KVRDUMP,KVRDRV,RUNCEN,UMBLINK,HOLE}.COM "$programs/KVRDRV.EXE" \
   "$test_programs/KVRSYS.SYS" "$test_programs/LH.COM" "$work/CONFIG.SYS" "$work/AUTOEXEC.BAT" ::
 mformat -C -i "$b" -f 2880 -v RESULTS ::
+image_of() {
+  case $1 in A) echo "$a" ;; B) echo "$b" ;; *) fail "drive $1 is neither A nor B" ;; esac
+}
+# Puts the host file $1 at DOS path $2 (X:\DIR\NAME), making its folders.
+put_file() {
+  local image dir=::
+  image=$(image_of "${2%%:*}")
+  local path=${2#*:\\} part
+  IFS='\' read -ra parts <<<"$path"
+  for part in "${parts[@]:0:${#parts[@]}-1}"; do
+    dir="$dir/$part"
+    mmd -i "$image" "$dir" 2>/dev/null || true
+  done
+  mcopy -o -i "$image" "$1" "::/${path//\\//}"
+}
+# file: PATH TEXT  a file of one line (CR LF); package: PATH  CENSUS.ZIP there.
+while read -r path text; do
+  [ -n "$path" ] || continue
+  printf '%s\r\n' "$text" >"$work/row-file"
+  put_file "$work/row-file" "$path"
+done < <(field file)
+while read -r path; do
+  [ -n "$path" ] || continue
+  [ -f "${CENSUS_PACKAGE_ZIP:-}" ] || skip "CENSUS.ZIP was not built (CENSUS_PACKAGE_ZIP: ${CENSUS_PACKAGE_ZIP:-unset})"
+  put_file "$CENSUS_PACKAGE_ZIP" "$path"
+done < <(field package)
 # fill: DRIVE BYTES  leaves only that many bytes free on A: or B:.
 while read -r drive left; do
   [ -n "$drive" ] || continue
-  case $drive in A) image=$a ;; B) image=$b ;; *) fail "fill: drive $drive is neither A nor B" ;; esac
+  image=$(image_of "$drive")
   free=$(mdir -i "$image" :: | awk '/bytes free/ { gsub(/[^0-9]/, "", $0); print }')
   [ "$free" -gt "$left" ] || fail "fill: drive $drive has only $free bytes free"
   head -c $((free - left)) /dev/zero >"$work/FILLER.BIN"
