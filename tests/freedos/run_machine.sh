@@ -6,13 +6,13 @@
 # TABLE is machines.txt (its format is given at its top); NAME the row's.
 # DOS_PROGRAMS holds CENSUS.COM, KVRLIST.COM, KVRDUMP.COM and the DOSBox
 # suite's test programs (KVRDRV, RUNCEN, ...), TEST_PROGRAMS this suite's
-# (KVRSYS.SYS).  The DOS's files are read from the folders that the
+# (KVRSYS.SYS, LH.COM).  The DOS's files are read from the folders that the
 # environment variables CENSUS_FREEDOS and CENSUS_EDRDOS name; without
 # them the machine is skipped (status 77) with one line.
 #
 # The machine: drive A: a 1.44 MB floppy made with mtools from the FreeDOS
-# boot sector, the kernel, its shell, FreeDOS's memory managers, MEM and
-# FDAPM, the programs and the row's CONFIG.SYS and AUTOEXEC.BAT; drive B:
+# boot sector, the kernel, its shell, FreeDOS's memory managers, MEM,
+# FDAPM and FDINST, the programs and the row's CONFIG.SYS and AUTOEXEC.BAT; drive B:
 # an empty 2.88 MB floppy, the current drive, which collects what the
 # machine writes.  AUTOEXEC.BAT is the row's lines and then the checks
 # every machine makes (see checks_batch below): CENSUS, its status read by
@@ -74,8 +74,8 @@ case $kernel in
     kernel_dir=$CENSUS_EDRDOS/bin ;;
   *) fail "kernel '$kernel' is neither freedos nor edrdos" ;;
 esac
-for tool in qemu-system-i386 mformat mcopy mtype socat; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
+for tool in qemu-system-i386 mformat mcopy mtype mmd mdir socat setsid timeout; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup installs it)"
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/census-freedos-$name.XXXXXX")
@@ -202,6 +202,8 @@ mkfifo "$work/monitor.in"
 socat - "UNIX-CONNECT:$monitor" <"$work/monitor.in" >"$monitor_log" 2>&1 &
 socat_pid=$!
 exec 9>"$work/monitor.in"
+for _ in $(seq 1 100); do grep -q '(qemu)' "$monitor_log" && break; sleep 0.1; done
+grep -q '(qemu)' "$monitor_log" || fail "QEMU's monitor does not answer"
 
 # Sends one command to the monitor and waits (at most 60 s) until it is done,
 # which its next prompt says.
@@ -209,7 +211,6 @@ prompts() { grep -ao '(qemu)' "$monitor_log" | wc -l; }
 monitor_command() {
   local before
   before=$(prompts)
-  [ "$before" -gt 0 ] || { sleep 0.5; before=$(prompts); }
   echo "$1" >&9
   for _ in $(seq 1 600); do
     [ "$(prompts)" -gt "$before" ] && return 0
