@@ -223,6 +223,7 @@ monitor_command() {
 actions() {
   awk -v word="$1" '$1 == word { $1 = ""; print substr($0, 2) }' < <(field on)
   if [ "$1" = DUMPS ]; then
+    echo "info registers"
     echo "memsave 0 0x110000 \"$work/memsave.bin\""
     echo "pmemsave 0 0x110000 \"$work/pmemsave.bin\""
     echo "dump-guest-memory -p \"$work/paging.elf\""
@@ -290,6 +291,15 @@ report_options=() census_environment=()
 if [ -n "$vector" ]; then report_options=(--vector "$vector"); census_environment=("KVR DS=$vector"); fi
 dumps="kvrdump.bin:KVRDUMP memsave.bin:memsave paging.elf:dump-guest-memory_-p"
 physical_dumps="pmemsave.bin:pmemsave physical.elf:dump-guest-memory"
+# Whether the CPU paged at the dumps (CR0's bit 31), as the row says.
+cr0=$(grep -ao 'CR0=[0-9a-f]*' "$monitor_log" | head -1 | cut -d= -f2)
+if [ -z "$cr0" ]; then
+  check_failed "info registers showed no CR0"
+elif [ $((16#$cr0 >> 31)) -eq 1 ] && [ "$physical" != paging ]; then
+  check_failed "the CPU pages (CR0=$cr0): the row wants 'physical: paging'"
+elif [ $((16#$cr0 >> 31)) -eq 0 ] && [ "$physical" = paging ]; then
+  check_failed "the row says 'physical: paging', but the CPU does not page (CR0=$cr0)"
+fi
 if [ "$physical" = paging ]; then
   echo "not yet checked: pmemsave and dump-guest-memory (the CPU pages; physical memory is not the DOS's view)"
 else
