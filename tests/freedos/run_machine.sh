@@ -173,7 +173,10 @@ while read -r path text; do
 done < <(field file)
 while read -r path; do
   [ -n "$path" ] || continue
-  [ -f "${CENSUS_PACKAGE_ZIP:-}" ] || skip "CENSUS.ZIP was not built (CENSUS_PACKAGE_ZIP: ${CENSUS_PACKAGE_ZIP:-unset})"
+  if [ ! -f "${CENSUS_PACKAGE_ZIP:-}" ]; then
+    echo "skipped: CENSUS.ZIP was not built (CENSUS_PACKAGING off; CENSUS_PACKAGE_ZIP: ${CENSUS_PACKAGE_ZIP:-unset})"
+    exit 77
+  fi
   put_file "$CENSUS_PACKAGE_ZIP" "$path"
 done < <(field package)
 # fill: DRIVE BYTES  leaves only that many bytes free on A: or B:.
