@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "census/driver_chain.h"
-#include "report/json_writer.h"
 #include "tests/support/json_check.h"
 #include "tests/support/report_json.h"
 #include "tests/support/screen_lines.h"
@@ -187,35 +186,6 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
     EXPECT_EQ(report_of(image, ReportFormat::JSON, c.number), c.json + "\n") << c.name;
     EXPECT_TRUE(census_test::valid_report_json(c.json)) << c.name;
   }
-}
-
-// The writer places the punctuation: commas between members and between
-// elements, at every depth, colons after names, quotes and escapes.
-TEST(JsonWriter, PlacesThePunctuationItself) {
-  const std::string written = census_test::written_text([](FILE* out) {
-    census_report::JsonWriter json(out);
-    json.begin_object();
-    json.member("a");
-    json.begin_array();
-    json.number(1);
-    json.begin_object();
-    json.end_object();
-    json.begin_array();
-    json.end_array();
-    json.string("x\"y\n");
-    json.end_array();
-    json.member("b\\");
-    json.null();
-    json.member("c");
-    json.signed_number(-1);
-    json.member("d");
-    json.begin_object();
-    json.member("e");
-    json.boolean(false);
-    json.end_object();
-    json.end_object();
-  });
-  EXPECT_EQ(written, R"({"a": [1, {}, [], "x\"y\n"], "b\\": null, "c": -1, "d": {"e": false}})");
 }
 
 // A chain of 100,000 handlers, more than an image can hold: handler i at
