@@ -1063,7 +1063,7 @@ device_owner:
 
 ; --- The findings -----------------------------------------------------------
 
-; mirrors census_report::detail::write_findings: the walk once more, from
+; mirrors census_report::detail::report_findings: the walk once more, from
 ; the first handler, with the finding of each handler of the round that
 ; makes the total, then of the header that ends it
 ;   in:  main_start; DS = SS = CS
@@ -1085,7 +1085,7 @@ put_findings:
 .done:
         ret
 
-; mirrors census_report::detail::write_finding with census_report::finding_at
+; mirrors census_report::detail::report_finding with census_report::finding_at
 ;   in:  ES:BX = a header, position = its place in the walk; DS = CS
 ;   out: its warning written when it lies in free memory or the lister's;
 ;        position + 1
@@ -1460,7 +1460,8 @@ flush:
         pop ax
         ret
 
-; mirrors census-report's failed write: one line on handle 2, status 1
+; mirrors census-report's finish_output after a failed write: one line on
+; handle 2, status 1
 write_failed:
         push cs
         pop ds
