@@ -18,17 +18,12 @@
         cpu     8086
         org     100h
 
+%include "run_child.inc"
+
 MOST_BLOCKS     equ     32              ; free blocks taken before giving up
 
 start:  cld
-        mov     sp, stack_top
-        mov     ah, 4Ah                 ; keep only what this program needs
-        mov     bx, end_of_program + 15
-        mov     cl, 4
-        shr     bx, cl
-        int     21h
-        mov     dx, cannot_shrink_text
-        jc      fail
+        KEEP_ONLY_OWN_MEMORY
 
         call    parse_command_line
         mov     dx, usage_text
@@ -56,20 +51,7 @@ start:  cld
         push    cs
         pop     es
 
-        mov     [parameters + 4], cs
-        mov     [parameters + 8], cs
-        mov     [parameters + 12], cs
-        mov     ax, 4B00h
-        mov     dx, program
-        mov     bx, parameters
-        int     21h
-        cli                             ; DOS promises no register but CS:IP
-        mov     sp, cs
-        mov     ss, sp
-        mov     sp, stack_top
-        sti
-        push    cs
-        pop     ds
+        EXEC_CHILD
         mov     dx, exec_failed_text
         jc      fail
         mov     ah, 4Dh
@@ -77,13 +59,7 @@ start:  cld
         mov     ah, 4Ch
         int     21h
 
-; DX = the line ('$'-terminated); never returns.
-fail:   push    cs
-        pop     ds
-        mov     ah, 9
-        int     21h
-        mov     ax, 4CFFh
-        int     21h
+        FAIL_ROUTINE
 
 ; Takes every free block, largest first, until none is left.
 ; Out: CF set when free memory is still left after MOST_BLOCKS blocks.
@@ -191,9 +167,7 @@ no_program_text db      'HOLE: cannot read the program file', 13, 10, '$'
 hole_size       dw      0
 past_program    db      0               ; the size is past the program's own
 hole            dw      0
-parameters      dw      0               ; the environment: a copy of this one's
-                dw      child_tail, 0   ; the command tail (its segment: CS)
-                dw      5Ch, 0, 6Ch, 0  ; this program's own FCBs
+        CHILD_PARAMETERS
 
         section .bss
 program         resb    128
