@@ -45,6 +45,12 @@ std::vector<uint8_t> read_program(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+uint16_t entry_sp(const MachineSetup& setup) {
+  const uint32_t block_bytes = uint32_t{static_cast<uint16_t>(setup.top_of_memory - PROGRAM_SEGMENT)} << 4;
+  if (setup.entry_stack == EntryStack::segment_end || block_bytes >= SEGMENT_SIZE) return 0xFFFE;
+  return static_cast<uint16_t>(block_bytes - 2);
+}
+
 namespace {
 
 constexpr uint32_t FLAG_CARRY = 1u << 0;
@@ -286,6 +292,7 @@ class Machine {
       throw std::invalid_argument("the top of the program's block lies past its PSP and at most at TOP_OF_MEMORY");
     }
     lay_out_program(program, setup.environment.present, setup.command_tail, setup.top_of_memory, junk);
+    lay_out_entry_stack(entry_sp(setup), junk);
     open_unicorn();
     set_registers(junk);
     vector_table_.assign(space_.begin(), space_.begin() + VECTOR_TABLE_SIZE);
@@ -340,8 +347,16 @@ class Machine {
     std::copy(tail.begin(), tail.end(), segment + 0x81);
     segment[0x81 + tail.size()] = 0x0D;  // then the carriage return
     std::copy(program.begin(), program.end(), segment + 0x100);
-    segment[0xFFFE] = 0;  // the word DOS pushes, so that RET reaches INT 20h
-    segment[0xFFFF] = 0;
+  }
+
+  // The word DOS pushes, so that RET reaches INT 20h; below a stack at the
+  // block's end the loader's frame (its registers, junk to the program).
+  void lay_out_entry_stack(uint16_t sp, Junk& junk) {
+    uint8_t* segment = &space_[PROGRAM_AREA];
+    segment[sp] = 0;
+    segment[static_cast<uint16_t>(sp + 1)] = 0;
+    if (sp != 0xFFFE) junk.fill(segment + sp - LOADER_FRAME_BYTES, LOADER_FRAME_BYTES);
+    entry_sp_ = sp;
   }
 
   void open_unicorn() {
@@ -369,7 +384,7 @@ class Machine {
     const int junk_registers[] = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,
                                   UC_X86_REG_SI, UC_X86_REG_DI, UC_X86_REG_BP};
     for (int reg : junk_registers) write_register(reg, static_cast<uint16_t>(junk.next()));
-    write_register(UC_X86_REG_SP, 0xFFFE);
+    write_register(UC_X86_REG_SP, entry_sp_);
     write_register(UC_X86_REG_IP, 0x100);
     const uint32_t flags = (static_cast<uint32_t>(junk.next()) & ARITHMETIC_FLAGS) | FLAG_ALWAYS_ONE |
                            FLAG_INTERRUPT | FLAG_DIRECTION;
@@ -587,6 +602,7 @@ class Machine {
   std::unordered_map<uint32_t, Decoded> cache_;
   std::vector<uint8_t> vector_table_;
   std::vector<uint8_t> program_segment_at_start_;
+  uint16_t entry_sp_ = 0xFFFE;
   uint16_t last_cs_ = PROGRAM_SEGMENT;
   uint16_t last_ip_ = 0x100;
   RunResult result_;

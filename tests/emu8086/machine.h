@@ -22,7 +22,11 @@
 // never forms a block the caller did not build.
 //
 // The program starts as DOS starts a .COM (CS = DS = ES = SS = the PSP's
-// segment, SP = FFFEh over a zero word, IP = 100h, IF set), but with the
+// segment, SP = FFFEh over a zero word, as DOSBox sets it whatever the
+// block's size, or with EntryStack::block_end as FreeDOS sets it: at the
+// block's end, over a zero word and below it the loader's own frame of 24
+// bytes, which the loader writes into the program's image where that ends
+// there; IP = 100h, IF set), but with the
 // direction flag set and junk in AX, BX, CX, DX, SI, DI, BP and in the other
 // flags, as a real parent may leave them.  It runs until INT 21h with
 // AH = 4Ch.  The run fails, and says what and where (CS:IP, bytes,
@@ -89,6 +93,13 @@ struct EnvironmentBlock {
   static EnvironmentBlock from_bytes(std::vector<uint8_t> bytes);
 };
 
+// Where SP points at the program's first instruction.
+enum class EntryStack {
+  segment_end,  // FFFEh whatever the block (DOSBox)
+  block_end,    // the block's last word, or FFFEh in a block of 64 KiB or
+                // more; 24 bytes of junk written below it (FreeDOS)
+};
+
 struct MachineSetup {
   std::vector<uint8_t> memory = std::vector<uint8_t>(MEGABYTE, 0);  // byte i at linear i
   EnvironmentBlock environment;
@@ -110,7 +121,14 @@ struct MachineSetup {
   // below it.  SP still starts at FFFEh, as DOSBox sets it whatever the
   // block's size.
   uint16_t top_of_memory = TOP_OF_MEMORY;
+  EntryStack entry_stack = EntryStack::segment_end;
 };
+
+// FreeDOS's loader's frame below the program's first SP, and the word at it.
+constexpr uint16_t LOADER_FRAME_BYTES = 24;
+
+// The SP the program starts with on `setup`.
+uint16_t entry_sp(const MachineSetup& setup);
 
 // One call of INT 21h function 40h, as the program made it.
 struct DosWrite {
