@@ -141,13 +141,7 @@ COUNT_WIDTH             equ 7           ; the two spaces before it
 ;   never returns
 start:
         cld
-        mov ax, [PSP_TOP]
-        mov bx, cs
-        sub ax, bx
-        jb too_little
-        cmp ax, MEMORY_PARAGRAPHS
-        jb too_little
-        mov sp, stack_top
+        TAKE_OWN_STACK too_little, stack_top
         mov word [out_pos], out_buffer
         ; The command tail, as a text that ends at a NUL, as an argument does.
         mov bl, [COMMAND_TAIL_LENGTH]
