@@ -97,6 +97,8 @@ SMALL_STACK_TOP         equ 100h        ; in too little memory: below the
 LIST_FIRST_BLOCK        equ -2          ; in the list of lists: the arena's
 LIST_UPPER_BLOCK        equ 66h         ; first block, upper memory's first
 NO_UPPER_MEMORY         equ 0FFFFh
+LAST_TABLE_VECTOR       equ 0FFh        ; past it an entry lies outside the
+                                        ; vector table, hooked by no program
 BLOCK_TYPE              equ 0           ; in a memory block's paragraph
 BLOCK_OWNER             equ 1
 BLOCK_SIZE              equ 3
@@ -1075,12 +1077,19 @@ device_owner:
 
 ; --- The findings -----------------------------------------------------------
 
-; mirrors census_report::detail::write_findings: the walk once more, from
+; mirrors census_report::detail::report_findings: the walk once more, from
 ; the first handler, with the finding of each handler of the round that
-; makes the total, then of the header that ends it
-;   in:  main_start; DS = SS = CS
+; makes the total, then of the header that ends it; for a vector whose
+; entry lies outside the vector table (census_report::hooked_through_dos)
+; only the note that says so, as census_report::TextView::summary writes it
+;   in:  main_start, vector_number; DS = SS = CS
 ;   clobbers AX, BX, CX, DX, SI, DI, BP, ES
 put_findings:
+        cmp word [vector_number], LAST_TABLE_VECTOR
+        jbe .in_table
+        mov si, text_outside_table
+        jmp put_text
+.in_table:
         push cs
         pop es
         mov ax, [main_start]
@@ -1618,11 +1627,18 @@ text_when_started:      db 13, 10, "  when it started:", 13, 10, 0
 text_unhooked:
         db "  the program that hooked the vector ended without unhooking it."
         db 13, 10
-        db "  Run CENSUS or KVRDUMP first: they are smaller and "
+        db "  Run CENSUS or KVRDUMP first, on the batch file's line "
+        db "right after the"
+        db 13, 10
+        db "  program that may have left it: they are smaller and "
         db "leave more of that"
         db 13, 10
         db "  memory as it was. Then find the program that ended "
         db "without unhooking."
+        db 13, 10, 0
+text_outside_table:
+        db "note: no dangling warning: no program hooks an entry past "
+        db "the vector table"
         db 13, 10, 0
 text_kvrlist:           db "KVRLIST", 0
 text_kvrdump:           db "KVRDUMP", 0
