@@ -103,4 +103,5 @@ needed_end:
 ; it (up to the paragraph past the file's end) ends LOADER_FRAME bytes or
 ; more past needed_end.
 NEEDED_END      equ needed_end - $$ + 100h      ; its offset, as a number
-        times ((NEEDED_END + LOADER_FRAME + 15) / 16) * 16 - 15 - NEEDED_END db 0
+SMALLEST_TOP    equ ((NEEDED_END + LOADER_FRAME + 15) / 16) * 16
+        times SMALLEST_TOP - 15 - NEEDED_END db 0
