@@ -173,4 +173,31 @@ TEST(KvrlistComUsage, ABlockTooSmallForTheBuffersAndTheStack) {
   EXPECT_EQ(comparison.failure, "");
 }
 
+// The same in every block from the one that holds its PSP and file on, with
+// SP at the block's end and the loader's frame below it, as FreeDOS starts
+// it: the frame lands over the end of its file in the smallest blocks, and
+// nothing it needs there.
+TEST(KvrlistComUsage, EveryBlockFromItsOwnSizeAsFreeDosStartsIt) {
+  const int own = static_cast<int>((0x100 + emu8086::kvrlist_com().size() + 15) / 16);
+  MachineSetup setup = long_listing();
+  const RunResult whole = emu8086::run_program(emu8086::kvrlist_com(), setup);
+  ASSERT_TRUE(whole.exited) << whole.fault;
+  setup.entry_stack = emu8086::EntryStack::block_end;
+  bool listed = false;
+  for (int paragraphs = own; paragraphs <= own + 0x60; ++paragraphs) {
+    setup.top_of_memory = static_cast<uint16_t>(emu8086::PROGRAM_SEGMENT + paragraphs);
+    const RunResult run = emu8086::run_program(emu8086::kvrlist_com(), setup);
+    ASSERT_TRUE(run.exited) << paragraphs << " paragraphs: " << run.fault;
+    listed = listed || run.status == 0;
+    if (!listed) {
+      EXPECT_EQ(run.status, 1) << paragraphs << " paragraphs";
+      EXPECT_EQ(run.standard_error, "KVRLIST: not enough memory\r\n") << paragraphs << " paragraphs";
+    } else {
+      EXPECT_EQ(run.status, 0) << paragraphs << " paragraphs: " << run.standard_error;
+      EXPECT_EQ(run.standard_output, whole.standard_output) << paragraphs << " paragraphs";
+    }
+  }
+  EXPECT_TRUE(listed) << "no block of its file and 60h paragraphs more holds the listing";
+}
+
 }  // namespace
