@@ -15,9 +15,10 @@
 ;     is cleared here, and every register and variable is set before it is
 ;     read (DOS zeroes no memory);
 ;   - FreeDOS's loader writes a frame of 24 bytes below the SP it gives,
-;     and the word at it, before the first instruction: the file ends in
-;     LOADER_FRAME bytes that nothing reads, so that even in the smallest
-;     block DOS loads it into those writes miss everything the census needs;
+;     and the word at it, before the first instruction: the file ends on a
+;     paragraph in LOADER_FRAME bytes or more that nothing reads, so that
+;     even in the smallest block DOS loads it into those writes miss
+;     everything the census needs;
 ;   - ES stays the PSP's segment throughout, so that the string compares
 ;     find their constants at ES:DI and need no segment override (an 8086
 ;     drops an override on a REP string instruction that an interrupt
@@ -99,9 +100,11 @@ census_exit:
         DRIVER_SIGNATURE
 needed_end:
 
-; Bytes that nothing reads: the file ends where the smallest block that holds
-; it (up to the paragraph past the file's end) ends LOADER_FRAME bytes or
-; more past needed_end.
+; Bytes that nothing reads, up to a whole paragraph: FreeDOS loads a .COM
+; into a block as small as its PSP and its file's whole paragraphs (the
+; file's last bytes past the block's end), so the file ends on a paragraph
+; and the smallest block ends where it does, LOADER_FRAME bytes or more past
+; needed_end.
 NEEDED_END      equ needed_end - $$ + 100h      ; its offset, as a number
 SMALLEST_TOP    equ ((NEEDED_END + LOADER_FRAME + 15) / 16) * 16
-        times SMALLEST_TOP - 15 - NEEDED_END db 0
+        times SMALLEST_TOP - NEEDED_END db 0

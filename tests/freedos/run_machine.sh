@@ -42,7 +42,7 @@ row=$(awk -v name="$name" '
   END { if (!found) exit 1 }' "$table") || fail "no row 'machine $name' in $table"
 # Every value of KEY, one a line, as the row gives them (text after "KEY: ").
 field() { awk -v key="$1: " 'index($0, key) == 1 { print substr($0, length(key) + 1) }' <<<"$row"; }
-bad_keys=$(awk -F: '$1 !~ /^(kernel|config|autoexec|finally|status|vector|list|expect|physical|on|qemu|fill|time)$/ { print $1 }' <<<"$row")
+bad_keys=$(awk -F: '$1 !~ /^(kernel|config|autoexec|finally|status|vector|list|expect|refuse|sound|physical|on|qemu|fill|time)$/ { print $1 }' <<<"$row")
 [ -z "$bad_keys" ] || fail "unknown keys in its row: $bad_keys"
 
 kernel=$(field kernel)
@@ -252,6 +252,24 @@ while IFS= read -r line; do [ -z "$line" ] || expected_results+=("$line"); done 
 for line in "${expected_results[@]}"; do
   grep -qxF "$line" "$work/RESULT.TXT" || check_failed "RESULT.TXT has no line '$line'"
 done
+while IFS= read -r line; do
+  [ -z "$line" ] || ! grep -qxF "$line" "$work/RESULT.TXT" || check_failed "RESULT.TXT has the line '$line'"
+done < <(field refuse)
+
+# The drives the row names are sound FAT volumes once the machine is done:
+# no lost clusters, no two entries of one name (fsck.fat -n changes nothing).
+while read -r drive; do
+  [ -n "$drive" ] || continue
+  case $drive in A) image=$a ;; B) image=$b ;; *) fail "sound: drive $drive is neither A nor B" ;; esac
+  if ! command -v fsck.fat >/dev/null; then
+    echo "not checked: drive $drive's FAT (fsck.fat is not installed)"
+  elif fsck.fat -n "$image" >"$work/fsck.txt" 2>&1; then
+    echo "drive $drive: a sound FAT"
+  else
+    cat "$work/fsck.txt" >&2
+    check_failed "drive $drive's FAT is damaged"
+  fi
+done < <(field sound)
 
 field list >"$work/expected.txt"
 [ -s "$work/expected.txt" ] || check_failed "its row has no 'list:' lines"
