@@ -76,7 +76,10 @@ TEST(CensusComBlocks, CountsRightInEveryBlockAndWritesNothingOutsideIt) {
                           m.put_chain(0x66, {make_far_ptr(0x1000, 0), make_far_ptr(0x2000, 0x10)}, {100, 200},
                                       make_far_ptr(0, 0));
                         }};
-  const int smallest = static_cast<int>((0x100 + emu8086::census_com().size() + 15) / 16);
+  // FreeDOS loads a .COM into its PSP and its file's whole paragraphs: a
+  // file that ended inside one would pass the end of such a block.
+  ASSERT_EQ(emu8086::census_com().size() % 16, 0u) << "the file does not end on a paragraph";
+  const int smallest = static_cast<int>((0x100 + emu8086::census_com().size()) / 16);
   std::vector<int> sizes;
   for (int paragraphs = smallest; paragraphs < smallest + 40; ++paragraphs) sizes.push_back(paragraphs);
   sizes.insert(sizes.end(), {0x400, 0xFFF, 0x1000});

@@ -122,7 +122,9 @@ TEST(KvrdumpCom, RefusesTheFileStandardOutputWrites) {
 // paragraphs past it (its two names of 128 and 140 bytes, its variables and
 // a 256-byte stack).
 TEST(KvrdumpCom, EveryBlockFromItsOwnSizeOnWritesNothingOutsideIt) {
-  const int own = static_cast<int>((0x100 + kvrdump_com().size() + 15) / 16);
+  // FreeDOS loads a .COM into its PSP and its file's whole paragraphs.
+  ASSERT_EQ(kvrdump_com().size() % 16, 0u) << "the file does not end on a paragraph";
+  const int own = static_cast<int>((0x100 + kvrdump_com().size()) / 16);
   for (emu8086::EntryStack stack : {emu8086::EntryStack::segment_end, emu8086::EntryStack::block_end}) {
     int smallest_dump = 0;
     for (int paragraphs = own; paragraphs <= own + 0x30; ++paragraphs) {

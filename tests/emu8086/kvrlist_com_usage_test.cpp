@@ -178,7 +178,9 @@ TEST(KvrlistComUsage, ABlockTooSmallForTheBuffersAndTheStack) {
 // it: the frame lands over the end of its file in the smallest blocks, and
 // nothing it needs there.
 TEST(KvrlistComUsage, EveryBlockFromItsOwnSizeAsFreeDosStartsIt) {
-  const int own = static_cast<int>((0x100 + emu8086::kvrlist_com().size() + 15) / 16);
+  // FreeDOS loads a .COM into its PSP and its file's whole paragraphs.
+  ASSERT_EQ(emu8086::kvrlist_com().size() % 16, 0u) << "the file does not end on a paragraph";
+  const int own = static_cast<int>((0x100 + emu8086::kvrlist_com().size()) / 16);
   MachineSetup setup = long_listing();
   const RunResult whole = emu8086::run_program(emu8086::kvrlist_com(), setup);
   ASSERT_TRUE(whole.exited) << whole.fault;
