@@ -42,7 +42,7 @@ row=$(awk -v name="$name" '
   END { if (!found) exit 1 }' "$table") || fail "no row 'machine $name' in $table"
 # Every value of KEY, one a line, as the row gives them (text after "KEY: ").
 field() { awk -v key="$1: " 'index($0, key) == 1 { print substr($0, length(key) + 1) }' <<<"$row"; }
-bad_keys=$(awk -F: '$1 !~ /^(kernel|config|autoexec|finally|status|vector|list|expect|refuse|sound|physical|on|qemu|fill|time)$/ { print $1 }' <<<"$row")
+bad_keys=$(awk -F: '$1 !~ /^(kernel|config|autoexec|finally|status|vector|list|expect|refuse|sound|slow|physical|on|qemu|fill|time)$/ { print $1 }' <<<"$row")
 [ -z "$bad_keys" ] || fail "unknown keys in its row: $bad_keys"
 
 kernel=$(field kernel)
@@ -50,6 +50,9 @@ status=$(field status)
 [[ $status =~ ^[0-9]+$ ]] && [ "$status" -le 255 ] || fail "its row has no 'status: N' (0..255)"
 vector=$(field vector)
 physical=$(field physical)
+slow=$(field slow)
+[ -z "$slow" ] || [[ $slow =~ ^[0-9]+$ ]] || fail "slow: $slow is no number of bytes a second"
+b_throttle=${slow:+,throttling.bps-write=$slow}
 limit=$(field time)
 limit=${limit:-150}
 
@@ -165,7 +168,7 @@ serial=$work/serial.txt monitor=$work/monitor.sock monitor_log=$work/monitor.log
 : >"$serial"
 # shellcheck disable=SC2046 # the row's QEMU options are words
 setsid timeout --kill-after=5 "$limit" qemu-system-i386 -machine pc -accel tcg -m 16 -display none -no-reboot \
-  -boot a -drive "file=$a,format=raw,if=floppy" -drive "file=$b,format=raw,if=floppy,index=1" \
+  -boot a -drive "file=$a,format=raw,if=floppy" -drive "file=$b,format=raw,if=floppy,index=1$b_throttle" \
   -serial "file:$serial" -monitor "unix:$monitor,server,nowait" $(field qemu | sed "s|@WORK@|$work|g") \
   >"$work/qemu.log" 2>&1 &
 qemu_group=$!
