@@ -42,7 +42,7 @@ row=$(awk -v name="$name" '
   END { if (!found) exit 1 }' "$table") || fail "no row 'machine $name' in $table"
 # Every value of KEY, one a line, as the row gives them (text after "KEY: ").
 field() { awk -v key="$1: " 'index($0, key) == 1 { print substr($0, length(key) + 1) }' <<<"$row"; }
-bad_keys=$(awk -F: '$1 !~ /^(kernel|config|autoexec|finally|status|vector|list|expect|refuse|sound|slow|physical|on|qemu|fill|time)$/ { print $1 }' <<<"$row")
+bad_keys=$(awk -F: '$1 !~ /^(kernel|config|autoexec|finally|status|vector|list|expect|refuse|sound|slow|protect|failing|physical|on|qemu|fill|time)$/ { print $1 }' <<<"$row")
 [ -z "$bad_keys" ] || fail "unknown keys in its row: $bad_keys"
 
 kernel=$(field kernel)
@@ -53,6 +53,10 @@ physical=$(field physical)
 slow=$(field slow)
 [ -z "$slow" ] || [[ $slow =~ ^[0-9]+$ ]] || fail "slow: $slow is no number of bytes a second"
 b_throttle=${slow:+,throttling.bps-write=$slow}
+protect=$(field protect)
+[ -z "$protect" ] || [ "$protect" = A ] || fail "protect: only A: can be write-protected (B: collects the results)"
+failing=$(field failing)
+[ -z "$failing" ] || [[ $failing =~ ^A\ [0-9]+$ ]] || fail "failing: '$failing' is not 'A SECTOR'" 
 limit=$(field time)
 limit=${limit:-150}
 
@@ -164,11 +168,20 @@ while read -r drive left; do
 done < <(field fill)
 
 # --- the machine ------------------------------------------------------------
+# protect: A: the drive write-protected; failing: A SECTOR: each write
+# that touches that sector fails (EIO by QEMU's blkdebug), as a bad sector
+# does.
+a_file=$a a_options=
+[ -z "$protect" ] || a_options=,readonly=on
+if [ -n "$failing" ]; then
+  printf '[inject-error]\nevent = "write_aio"\nerrno = "5"\nsector = "%s"\n' "${failing#A }" >"$work/blkdebug.conf"
+  a_file=blkdebug:$work/blkdebug.conf:$a
+fi
 serial=$work/serial.txt monitor=$work/monitor.sock monitor_log=$work/monitor.log
 : >"$serial"
 # shellcheck disable=SC2046 # the row's QEMU options are words
 setsid timeout --kill-after=5 "$limit" qemu-system-i386 -machine pc -accel tcg -m 16 -display none -no-reboot \
-  -boot a -drive "file=$a,format=raw,if=floppy" -drive "file=$b,format=raw,if=floppy,index=1$b_throttle" \
+  -boot a -drive "file=$a_file,format=raw,if=floppy$a_options" -drive "file=$b,format=raw,if=floppy,index=1$b_throttle" \
   -serial "file:$serial" -monitor "unix:$monitor,server,nowait" $(field qemu | sed "s|@WORK@|$work|g") \
   >"$work/qemu.log" 2>&1 &
 qemu_group=$!
