@@ -25,7 +25,7 @@
 ; CLOCK$; bit 7 of what function 4400h gives for the handle) is refused
 ; with one line and status 1, and so is an existing FILE that standard
 ; output writes (KVRDUMP > KVRMEM.BIN), as far as DOS shows it: handle 1 a
-; file with FILE's size, date and time.  On any failure (the file cannot be
+; file with FILE's size, date and time, and FILE named KVRDUMP.$$$ itself.  On any failure (the file cannot be
 ; created, a write fails, a write is short because the disk is full, the
 ; close or the rename fails, Ctrl-C or Ctrl-Break, INT 23h, stops it) it
 ; prints one line saying what failed, naming the file as given, and what
@@ -82,7 +82,8 @@ NOTHING_WRITTEN         equ 0
 WRITING                 equ 1           ; KVRDUMP.$$$, to be deleted
 WHOLE_UNNAMED           equ 2           ; KVRDUMP.$$$ whole, FILE deleted:
                                         ; to be kept
-NAMED                   equ 3           ; done: Ctrl-C changes nothing now
+SETTLED                 equ 3           ; named, or the failure cleaned up:
+                                        ; Ctrl-C changes nothing now
 
 ; Writes the dump, or says why not; never returns.
 start:
@@ -116,6 +117,7 @@ start:
         call check_target
         jc fail
         call make_temporary_name
+        jc fail
         mov ah, DOS_CREATE
         xor cx, cx                      ; normal attributes
         mov dx, temporary_name
@@ -133,7 +135,7 @@ start:
         jc fail
         call name_dump
         jc fail
-        mov byte [stage], NAMED
+        mov byte [stage], SETTLED
 
         call take_true_name
         mov si, success_text
@@ -176,12 +178,13 @@ usage_error:
 ; INT 23h: Ctrl-C or Ctrl-Break, which DOS raises from within a call, on the
 ; program's stack, with the registers of that call (DS perhaps the segment
 ; being written).  Before the dump has its name it ends the run as a
-; failure does; after, the call goes on (IRET: DOS runs it again).
+; failure does; after, or once a failure has cleaned up, the call goes on
+; (IRET: DOS runs it again), so that the one line says what stands.
 on_break:
         sti
         push cs
         pop ds
-        cmp byte [stage], NAMED
+        cmp byte [stage], SETTLED
         jne .stop
         iret
 .stop:
@@ -216,6 +219,7 @@ fail:
 .left:
         mov bp, left_text
 .say:
+        mov byte [stage], SETTLED
         call print_result_line
         mov ax, DOS_TERMINATE << 8 | NOT_DUMPED
         int 21h
@@ -424,9 +428,9 @@ seek_by:
 
 ; The temporary name: the operand's folder (up to its last "\", "/" or
 ; ":", as given) and KVRDUMP.$$$, so that the rename stays on one drive
-; and in one folder.
+; and in one folder; refused when the operand names that file itself.
 ;   in:  [file_name]
-;   out: temporary_name
+;   out: temporary_name; CF set, SI = why, for the temporary name itself
 ;   clobbers AX, BX, CX, SI, DI
 make_temporary_name:
         mov si, [file_name]
@@ -453,6 +457,21 @@ make_temporary_name:
         mov si, temporary_base
         mov cx, TEMPORARY_BASE_BYTES
         rep movsb
+        mov si, temporary_base          ; BX = the operand's name in its folder
+.same:                                  ; the same in any case: bit 5 set in
+        lodsb                           ; both (the NUL as a space, which no
+        mov ah, [bx]                    ; operand holds)
+        inc bx
+        or ax, 2020h
+        cmp al, ah
+        jne .differs
+        cmp al, 20h
+        jne .same
+        mov si, own_name_text
+        stc
+        ret
+.differs:
+        clc
         ret
 
 ; The whole dump takes the operand's name: the rename, or, where a file
@@ -659,6 +678,7 @@ unknown_switch_text:    db ": unknown switch", 0
 operands_text:          db ": one operand at most", 0
 wildcard_text:          db ": ? and * are wildcards, not a file name", 0
 device_text:            db ": a device, not a file; nothing written", 0
+own_name_text:          db ": KVRDUMP's own temporary name; nothing written", 0
 standard_output_text:   db ": standard output may be this file; "
                         db "nothing written", 0
 line_end:               db 13, 10, 0

@@ -95,6 +95,19 @@ TEST(KvrdumpCom, AnExistingFileStaysUnlessTheDumpIsWhole) {
   }
 }
 
+// The name it writes under until the dump is whole, in the operand's
+// folder, is no name for the dump itself: refused, in any case, with
+// nothing written.
+TEST(KvrdumpCom, RefusesItsOwnTemporaryName) {
+  for (const char* tail : {" KVRDUMP.$$$", " a:\\kvrdump.$$$"}) {
+    const RunResult result = run(with_disk(tail));
+    ASSERT_TRUE(result.exited) << tail << ": " << result.fault;
+    EXPECT_EQ(result.status, 1) << tail;
+    EXPECT_EQ(result.standard_output, std::string(tail + 1) + ": KVRDUMP's own temporary name; nothing written\r\n");
+    EXPECT_TRUE(result.files.empty()) << tail;
+  }
+}
+
 // Standard output redirected into the file the dump would be (KVRDUMP >
 // KVRMEM.BIN): refused, the file holding the one line; redirected into
 // another, the dump is written and the line goes there.

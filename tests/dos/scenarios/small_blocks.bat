@@ -4,7 +4,7 @@ REM PSP and file take (HOLE +n), as LH into a small upper memory block starts
 REM them (DOSBox needs 10h paragraphs past them and the environment's copy
 REM takes a few, so +1C is the smallest that runs CENSUS); DOSBox sets SP
 REM to FFFEh whatever the block.  CENSUS counts right in
-REM each (its stack is in its PSP); KVRDUMP, which needs 8Dh paragraphs
+REM each (its stack is in its PSP); KVRDUMP, which needs 92h paragraphs
 REM from its PSP on for its names and its stack, says so and ends with 1 in
 REM a hole too small for them, and dumps in one that holds them.
 KVRDRV 66 100
