@@ -25,9 +25,10 @@
 ; CLOCK$; bit 7 of what function 4400h gives for the handle) is refused
 ; with one line and status 1, and so is an existing FILE that standard
 ; output writes (KVRDUMP > KVRMEM.BIN), as far as DOS shows it: handle 1 a
-; file with FILE's size, date and time, and FILE named KVRDUMP.$$$ itself.  On any failure (the file cannot be
-; created, a write fails, a write is short because the disk is full, the
-; close or the rename fails, Ctrl-C or Ctrl-Break, INT 23h, stops it) it
+; file with FILE's size, date and time, and FILE named KVRDUMP.$$$
+; itself.  On any failure (the file cannot be created, a write fails, a
+; write is short because the disk is full, the close or the rename fails,
+; Ctrl-C or Ctrl-Break, INT 23h, stops it) it
 ; prints one line saying what failed, naming the file as given, and what
 ; became of what it wrote (deleted, or the name it is left under), and
 ; exits with status 1, so that no truncated dump is left to pass for a
