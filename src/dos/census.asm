@@ -8,17 +8,26 @@
 ; running on into the next; what DOS gives it is named in DOS.INC.
 ;
 ; What the program relies on and keeps to:
-;   - at entry only CS = DS = ES = SS = the PSP's segment and SP near the
-;     top; the direction flag is cleared here, and every register and
-;     variable is set before it is read (DOS zeroes no memory);
+;   - at entry only CS = DS = ES = SS = the PSP's segment; SP is not
+;     trusted (DOSBox sets FFFEh whatever the block's size, past the end of
+;     a small one; FreeDOS the block's end), so the stack moves at once into
+;     the PSP, below STACK_TOP, which every block holds; the direction flag
+;     is cleared here, and every register and variable is set before it is
+;     read (DOS zeroes no memory);
+;   - FreeDOS's loader writes a frame of 24 bytes below the SP it gives,
+;     and the word at it, before the first instruction: the file ends on a
+;     paragraph in LOADER_FRAME bytes or more that nothing reads, so that
+;     even in the smallest block DOS loads it into those writes miss
+;     everything the census needs;
 ;   - ES stays the PSP's segment throughout, so that the string compares
 ;     find their constants at ES:DI and need no segment override (an 8086
 ;     drops an override on a REP string instruction that an interrupt
 ;     resumes);
 ;   - foreign memory is read a byte at a time wherever a word could
 ;     straddle offset FFFFh (an 8086 wraps there, a 386 faults);
-;   - writes go only to the stack, in the PSP's segment; interrupts stay
-;     enabled; the only service used is INT 21h function 4Ch.
+;   - writes go only to the stack, in the PSP's FCBs and command tail
+;     (which it never reads); interrupts stay enabled; the only service used
+;     is INT 21h function 4Ch.
 
         CPU 8086
         BITS 16
@@ -27,6 +36,12 @@
 %include "DOS.INC"
 %include "VECTOR.INC"
 %include "CHAIN.INC"
+
+STACK_TOP       equ 100h        ; below it the command tail and the FCBs, and
+                                ; from 38h down to the environment's segment
+                                ; at 2Ch nothing the census or DOS reads
+LOADER_FRAME    equ 26          ; the loader's frame and word, below the
+                                ; block's end
 
 ; The census's walk is the walk alone: nothing to do at its steps.
 %macro WALK_SECOND_ROUND 0
@@ -39,6 +54,7 @@
 ;   below run on, one into the next, from select_service_vector to
 ;   walk_driver_chain
 start:
+        mov sp, STACK_TOP               ; before the first push: SS = CS
         cld
         ; and on into select_service_vector
 
@@ -82,3 +98,13 @@ census_exit:
 
         VECTOR_ENTRY_NAME
         DRIVER_SIGNATURE
+needed_end:
+
+; Bytes that nothing reads, up to a whole paragraph: FreeDOS loads a .COM
+; into a block as small as its PSP and its file's whole paragraphs (the
+; file's last bytes past the block's end), so the file ends on a paragraph
+; and the smallest block ends where it does, LOADER_FRAME bytes or more past
+; needed_end.
+NEEDED_END      equ needed_end - $$ + 100h      ; its offset, as a number
+SMALLEST_TOP    equ ((NEEDED_END + LOADER_FRAME + 15) / 16) * 16
+        times SMALLEST_TOP - NEEDED_END db 0

@@ -94,6 +94,8 @@ STACK_SIZE              equ 256         ; the deepest call, DOS's and an
 SMALL_STACK_TOP         equ 100h        ; in too little memory: below the
                                         ; program
 
+LAST_TABLE_VECTOR       equ 0FFh        ; past it an entry lies outside the
+                                        ; vector table, hooked by no program
 ARENA_WHOLE             equ 0           ; arena_walk's ends
 ARENA_NOT_A_BLOCK       equ 1
 ARENA_SIZE              equ 2
@@ -123,13 +125,7 @@ COUNT_WIDTH             equ 7           ; the two spaces before it
 ;   never returns
 start:
         cld
-        mov ax, [PSP_TOP]
-        mov bx, cs
-        sub ax, bx
-        jb too_little
-        cmp ax, MEMORY_PARAGRAPHS
-        jb too_little
-        mov sp, stack_top
+        TAKE_OWN_STACK too_little, stack_top
         mov word [out_pos], out_buffer
         ; The command tail, as a text that ends at a NUL, as an argument does.
         mov bl, [COMMAND_TAIL_LENGTH]
@@ -1065,10 +1061,17 @@ device_owner:
 
 ; mirrors census_report::detail::report_findings: the walk once more, from
 ; the first handler, with the finding of each handler of the round that
-; makes the total, then of the header that ends it
-;   in:  main_start; DS = SS = CS
+; makes the total, then of the header that ends it; for a vector whose
+; entry lies outside the vector table (census_report::hooked_through_dos)
+; only the note that says so, as census_report::TextView::summary writes it
+;   in:  main_start, vector_number; DS = SS = CS
 ;   clobbers AX, BX, CX, DX, SI, DI, BP, ES
 put_findings:
+        cmp word [vector_number], LAST_TABLE_VECTOR
+        jbe .in_table
+        mov si, text_outside_table
+        jmp put_text
+.in_table:
         push cs
         pop es
         mov ax, [main_start]
@@ -1607,16 +1610,28 @@ text_when_started:      db 13, 10, "  when it started:", 13, 10, 0
 text_unhooked:
         db "  the program that hooked the vector ended without unhooking it."
         db 13, 10
-        db "  Run CENSUS or KVRDUMP first: they are smaller and "
+        db "  Run CENSUS or KVRDUMP first, on the batch file's line "
+        db "right after the"
+        db 13, 10
+        db "  program that may have left it: they are smaller and "
         db "leave more of that"
         db 13, 10
         db "  memory as it was. Then find the program that ended "
         db "without unhooking."
         db 13, 10, 0
+text_outside_table:
+        db "note: no dangling warning: no program hooks an entry past "
+        db "the vector table"
+        db 13, 10, 0
 text_kvrlist:           db "KVRLIST", 0
 text_kvrdump:           db "KVRDUMP", 0
 
 ; --- The variables ------------------------------------------------------
+
+; The file ends on a paragraph: FreeDOS loads a .COM into a block as small
+; as its PSP and its file's whole paragraphs, and would write the rest of a
+; last paragraph past the block's end, over the next block's header.
+        align 16, db 0
 
 ; The variables, the buffer and the stack lie behind the program's bytes,
 ; in the memory that the check at start finds below the top.

@@ -16,6 +16,11 @@
 //   - else a block whose owner is named KVRLIST or KVRDUMP (the name the
 //     owner column shows): LISTER, under that name;
 //   - else, and outside every block or without an arena: no finding.
+// None at all for a vector above FFh: its entry lies outside the vector
+// table (in DOS's data, or the HMA's), where no program hooks a vector
+// through DOS, so a word there that points into freed memory or the
+// lister's says nothing of a program that ended without unhooking; the
+// listing says so instead.
 #ifndef CENSUS_REPORT_FINDINGS_H
 #define CENSUS_REPORT_FINDINGS_H
 
@@ -36,6 +41,14 @@ struct Lister {
 };
 
 enum class FindingKind : uint8_t { NONE, FREE, LISTER };
+
+// Whether programs hook the vector through DOS (INT 21h 25h): its entry
+// lies in the vector table, at 0000:0000-03FFh.
+inline bool hooked_through_dos(uint16_t vector) { return vector <= 0xFF; }
+
+// The note that stands where the findings would for any other vector.
+constexpr char OUTSIDE_TABLE_NOTE[] =
+    "note: no dangling warning: no program hooks an entry past the vector table\n";
 
 constexpr const char* LISTER_NAMES[] = {"KVRLIST", "KVRDUMP"};
 constexpr const char* OWN_NAME = "KVRLIST";

@@ -230,7 +230,12 @@ void HtmlView::warnings(const SummaryRecord& summary) {
     lines.push_back("handler " + std::to_string(finding.handler) + " at " + address_text(finding.address).text +
                     " lies in " + where +
                     ": the program that hooked the vector ended without unhooking it; run CENSUS or KVRDUMP first, "
-                    "which leave more of that memory as it was");
+                    "on the batch file's line right after the program that may have left it: they leave more of "
+                    "that memory as it was");
+  }
+  if (image_.vector.entry_held && !hooked_through_dos(image_.vector.number)) {
+    lines.push_back("the vector's entry lies outside the vector table, where no program hooks it through DOS: no "
+                    "handler is taken as left dangling");
   }
   if (!summary.arena.found) lines.push_back("no DOS memory arena found: no owners");
   if (summary.arena.damage != ArenaDamage::NONE) {

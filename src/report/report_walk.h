@@ -348,7 +348,7 @@ uint16_t report_chain(ReportView& view, uint16_t number, const Memory& memory, c
   if (view.wants_memory_map()) detail::report_memory_map(walk);
   const ArenaRecord arena_state = detail::arena_record(memory, walk.arena);
   view.arena_walked(arena_state);
-  if (vector.entry_held) detail::report_findings(walk, vector.first_handler, end);
+  if (vector.entry_held && hooked_through_dos(number)) detail::report_findings(walk, vector.first_handler, end);
   const bool status_known = end_record.reason != EndRecord::NOT_IN_DUMP;
   view.summary(SummaryRecord{total, status_known, census::census_status(total), arena_state});
   return total;

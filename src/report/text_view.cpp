@@ -13,7 +13,8 @@ constexpr char FOLD_INDENT[] = "     ";
 // What the program that left a dangling handler did, and what to do.
 constexpr char UNHOOKED_TEXT[] =
     "  the program that hooked the vector ended without unhooking it.\n"
-    "  Run CENSUS or KVRDUMP first: they are smaller and leave more of that\n"
+    "  Run CENSUS or KVRDUMP first, on the batch file's line right after the\n"
+    "  program that may have left it: they are smaller and leave more of that\n"
     "  memory as it was. Then find the program that ended without unhooking.\n";
 
 char printable(uint8_t byte) { return byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.'; }
@@ -49,6 +50,7 @@ const char* beyond_1mib_note(ImageRecord::Beyond1MiB beyond) {
 }
 
 void TextView::vector(const VectorRecord& vector) {
+  outside_table_ = vector.entry_held && !hooked_through_dos(vector.number);
   fprintf(out_, "vector %Xh: entry %s holds %s\n", vector.number, address_text(vector.entry).text,
           vector.entry_held ? address_text(vector.first_handler).text : "????:????");
   fputs("      #  handler    linear  units  total  owner\n", out_);
@@ -150,6 +152,7 @@ void TextView::finding(const FindingRecord& finding) {
 }
 
 void TextView::summary(const SummaryRecord& summary) {
+  if (outside_table_) fputs(OUTSIDE_TABLE_NOTE, out_);
   if (summary.status_known) {
     fprintf(out_, "total %u, exit status %u\n", summary.total, summary.status);
   } else {

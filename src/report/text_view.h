@@ -58,6 +58,7 @@ class TextView : public ReportView {
   FILE* out_;
   bool reported_ = false;       // a report of this run is written already
   bool beyond_heading_ = false;  // `beyond it, not counted:` waits for its first handler
+  bool outside_table_ = false;   // the vector's entry lies past the vector table: no findings
 };
 
 }  // namespace census_report

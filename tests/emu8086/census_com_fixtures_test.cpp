@@ -66,6 +66,37 @@ INSTANTIATE_TEST_SUITE_P(Groups, CensusComWalkCases,
                          testing::ValuesIn(census_cases::group_names(census_cases::walk_groups())),
                          census_cases::GroupTestName());
 
+// Every block DOS loads the program into, from the smallest that holds its
+// PSP and its file on, with SP where DOSBox sets it (FFFEh, past the end of
+// a small block) and where FreeDOS does (the block's end, the loader's frame
+// written below it over the end of the file): two drivers of 100 and 200
+// units give 44, and a write past the block's top fails the run.
+TEST(CensusComBlocks, CountsRightInEveryBlockAndWritesNothingOutsideIt) {
+  const Fixture fixture{"drivers of 100 and 200 units", [](ImageBuilder& m) {
+                          m.put_chain(0x66, {make_far_ptr(0x1000, 0), make_far_ptr(0x2000, 0x10)}, {100, 200},
+                                      make_far_ptr(0, 0));
+                        }};
+  // FreeDOS loads a .COM into its PSP and its file's whole paragraphs: a
+  // file that ended inside one would pass the end of such a block.
+  ASSERT_EQ(emu8086::census_com().size() % 16, 0u) << "the file does not end on a paragraph";
+  const int smallest = static_cast<int>((0x100 + emu8086::census_com().size()) / 16);
+  std::vector<int> sizes;
+  for (int paragraphs = smallest; paragraphs < smallest + 40; ++paragraphs) sizes.push_back(paragraphs);
+  sizes.insert(sizes.end(), {0x400, 0xFFF, 0x1000});
+  for (emu8086::EntryStack stack : {emu8086::EntryStack::segment_end, emu8086::EntryStack::block_end}) {
+    for (int paragraphs : sizes) {
+      MachineSetup setup = machine_of(fixture);
+      setup.top_of_memory = static_cast<uint16_t>(emu8086::PROGRAM_SEGMENT + paragraphs);
+      setup.entry_stack = stack;
+      const emu8086::Comparison comparison = emu8086::compare_with_core(emu8086::census_com(), setup);
+      const std::string what = std::to_string(paragraphs) + " paragraphs, SP " +
+                               (stack == emu8086::EntryStack::block_end ? "at the block's end" : "FFFEh");
+      EXPECT_EQ(comparison.failure, "") << what;
+      EXPECT_EQ(int{comparison.run.status}, 44) << what;
+    }
+  }
+}
+
 // `count` handlers 20 bytes apart (the walk reads bytes 5 to 23 of each),
 // filling the memory below the harness's segments and then the memory above
 // them, up to 1 MiB.

@@ -173,4 +173,62 @@ TEST(KvrlistComUsage, ABlockTooSmallForTheBuffersAndTheStack) {
   EXPECT_EQ(comparison.failure, "");
 }
 
+// The same in every block from the one that holds its PSP and file on, with
+// SP at the block's end and the loader's frame below it, as FreeDOS starts
+// it: the frame lands over the end of its file in the smallest blocks, and
+// nothing it needs there.
+TEST(KvrlistComUsage, EveryBlockFromItsOwnSizeAsFreeDosStartsIt) {
+  // FreeDOS loads a .COM into its PSP and its file's whole paragraphs.
+  ASSERT_EQ(emu8086::kvrlist_com().size() % 16, 0u) << "the file does not end on a paragraph";
+  const int own = static_cast<int>((0x100 + emu8086::kvrlist_com().size()) / 16);
+  MachineSetup setup = long_listing();
+  const RunResult whole = emu8086::run_program(emu8086::kvrlist_com(), setup);
+  ASSERT_TRUE(whole.exited) << whole.fault;
+  setup.entry_stack = emu8086::EntryStack::block_end;
+  bool listed = false;
+  for (int paragraphs = own; paragraphs <= own + 0x60; ++paragraphs) {
+    setup.top_of_memory = static_cast<uint16_t>(emu8086::PROGRAM_SEGMENT + paragraphs);
+    const RunResult run = emu8086::run_program(emu8086::kvrlist_com(), setup);
+    ASSERT_TRUE(run.exited) << paragraphs << " paragraphs: " << run.fault;
+    listed = listed || run.status == 0;
+    if (!listed) {
+      EXPECT_EQ(run.status, 1) << paragraphs << " paragraphs";
+      EXPECT_EQ(run.standard_error, "KVRLIST: not enough memory\r\n") << paragraphs << " paragraphs";
+    } else {
+      EXPECT_EQ(run.status, 0) << paragraphs << " paragraphs: " << run.standard_error;
+      EXPECT_EQ(run.standard_output, whole.standard_output) << paragraphs << " paragraphs";
+    }
+  }
+  EXPECT_TRUE(listed) << "no block of its file and 60h paragraphs more holds the listing";
+}
+
+// A vector whose entry points into KVRLIST's own memory: for FFh, whose
+// entry is the vector table's last, the warning of a handler left
+// dangling; for 1000h, whose entry 0000:4000 lies past the table where no
+// program hooks a vector through DOS, the note instead, and no warning.
+TEST(KvrlistComUsage, NoDanglingWarningForAnEntryPastTheVectorTable) {
+  const census::FarPtr into_kvrlist = census::make_far_ptr(emu8086::PROGRAM_SEGMENT, 0x0200);
+  const struct {
+    uint16_t vector;
+    const char* tail;
+    bool warned;
+  } cases[] = {{0xFF, " FF", true}, {0x1000, " 1000", false}};
+  for (const auto& c : cases) {
+    census_image::ImageBuilder image;
+    image.put_chain(c.vector, {}, {}, into_kvrlist);
+    MachineSetup setup = emu8086::dos_machine(image, emu8086::dosbox_like_arena());
+    setup.command_tail = c.tail;
+    const RunResult run = emu8086::run_program(emu8086::kvrlist_com(), setup);
+    ASSERT_TRUE(run.exited) << c.tail << ": " << run.fault;
+    EXPECT_EQ(run.status, 0) << c.tail << ": " << run.standard_error;
+    const bool warned = run.standard_output.find("\r\nwarning: handler 0 at 8FFF:0200 lies in the memory DOS gave "
+                                                 "KVRLIST\r\n") != std::string::npos;
+    const bool noted = run.standard_output.find("\r\nnote: no dangling warning: no program hooks an entry past the "
+                                                "vector table\r\n") != std::string::npos;
+    EXPECT_EQ(warned, c.warned) << c.tail << ":\n" << run.standard_output;
+    EXPECT_EQ(noted, !c.warned) << c.tail << ":\n" << run.standard_output;
+    EXPECT_EQ(emu8086::compare_listing_with_report(emu8086::kvrlist_com(), setup, c.vector).failure, "") << c.tail;
+  }
+}
+
 }  // namespace

@@ -45,6 +45,12 @@ std::vector<uint8_t> read_program(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+uint16_t entry_sp(const MachineSetup& setup) {
+  const uint32_t block_bytes = uint32_t{static_cast<uint16_t>(setup.top_of_memory - PROGRAM_SEGMENT)} << 4;
+  if (setup.entry_stack == EntryStack::segment_end || block_bytes >= SEGMENT_SIZE) return 0xFFFE;
+  return static_cast<uint16_t>(block_bytes - 2);
+}
+
 namespace {
 
 constexpr uint32_t FLAG_CARRY = 1u << 0;
@@ -286,6 +292,8 @@ class Machine {
       throw std::invalid_argument("the top of the program's block lies past its PSP and at most at TOP_OF_MEMORY");
     }
     lay_out_program(program, setup.environment.present, setup.command_tail, setup.top_of_memory, junk);
+    lay_out_entry_stack(entry_sp(setup), junk);
+    if (setup.disk) open_disk(*setup.disk);
     open_unicorn();
     set_registers(junk);
     vector_table_.assign(space_.begin(), space_.begin() + VECTOR_TABLE_SIZE);
@@ -340,8 +348,16 @@ class Machine {
     std::copy(tail.begin(), tail.end(), segment + 0x81);
     segment[0x81 + tail.size()] = 0x0D;  // then the carriage return
     std::copy(program.begin(), program.end(), segment + 0x100);
-    segment[0xFFFE] = 0;  // the word DOS pushes, so that RET reaches INT 20h
-    segment[0xFFFF] = 0;
+  }
+
+  // The word DOS pushes, so that RET reaches INT 20h; below a stack at the
+  // block's end the loader's frame (its registers, junk to the program).
+  void lay_out_entry_stack(uint16_t sp, Junk& junk) {
+    uint8_t* segment = &space_[PROGRAM_AREA];
+    segment[sp] = 0;
+    segment[static_cast<uint16_t>(sp + 1)] = 0;
+    if (sp != 0xFFFE) junk.fill(segment + sp - LOADER_FRAME_BYTES, LOADER_FRAME_BYTES);
+    entry_sp_ = sp;
   }
 
   void open_unicorn() {
@@ -369,7 +385,7 @@ class Machine {
     const int junk_registers[] = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,
                                   UC_X86_REG_SI, UC_X86_REG_DI, UC_X86_REG_BP};
     for (int reg : junk_registers) write_register(reg, static_cast<uint16_t>(junk.next()));
-    write_register(UC_X86_REG_SP, 0xFFFE);
+    write_register(UC_X86_REG_SP, entry_sp_);
     write_register(UC_X86_REG_IP, 0x100);
     const uint32_t flags = (static_cast<uint32_t>(junk.next()) & ARITHMETIC_FLAGS) | FLAG_ALWAYS_ONE |
                            FLAG_INTERRUPT | FLAG_DIRECTION;
@@ -468,10 +484,15 @@ class Machine {
     if (dos_call && (ax >> 8) == 0x4C) {
       result_.exited = true;
       result_.status = static_cast<uint8_t>(ax);
+      result_.files = files_;
       uc_emu_stop(uc_);
       return;
     }
+    if (dos_call && (ax >> 8) == 0x40 && setup_.disk && is_file_handle(read_register(UC_X86_REG_BX))) {
+      return file_write(insn);
+    }
     if (dos_call && (ax >> 8) == 0x40) return dos_write(insn);
+    if (dos_call && setup_.disk && disk_call(static_cast<uint8_t>(ax >> 8), insn)) return;
     if (dos_call && (ax >> 8) == 0x52 && setup_.list_of_lists) {
       write_register(UC_X86_REG_ES, setup_.list_of_lists->segment);
       write_register(UC_X86_REG_BX, setup_.list_of_lists->offset);
@@ -481,6 +502,7 @@ class Machine {
     snprintf(what, sizeof what, "interrupt %02Xh with AX=%04X (%s) ", number, ax,
              !dos_call ? "no interrupt of this machine"
              : (ax >> 8) == 0x52 ? "function 52h is offered only with a list of lists"
+             : setup_.disk       ? "not a function of this machine's DOS"
                                  : "INT 21h offers functions 40h, 4Ch and 52h only");
     fail(what + describe(last_cs_, last_ip_, insn));
   }
@@ -531,6 +553,265 @@ class Machine {
     write_register(UC_X86_REG_AX, call.failed ? setup_.output_error : call.written);
     set_carry(call.failed);
     result_.writes.push_back(call);
+  }
+
+  // --- The disk (MachineSetup::disk) ---
+
+  struct OpenFile {
+    std::string name;
+    uint32_t position = 0;
+    bool open = false;
+  };
+  static constexpr uint16_t FIRST_FILE_HANDLE = 5;
+  static constexpr uint16_t DOS_FILE_NOT_FOUND = 2, DOS_ACCESS_DENIED = 5, DOS_INVALID_HANDLE = 6;
+  static constexpr uint16_t FILE_INFORMATION = 0x0002;    // a file on drive C:
+  static constexpr uint16_t DEVICE_INFORMATION = 0x80D3;  // the console
+
+  void open_disk(const DiskSetup& disk) {
+    files_ = disk.files;
+    for (const auto& file : files_) stamps_[file.first] = next_stamp_++;
+    handles_.resize(FIRST_FILE_HANDLE);
+    if (disk.standard_output_file) {
+      const std::string& name = *disk.standard_output_file;
+      if (!files_.count(name)) files_[name], stamps_[name] = next_stamp_++;
+      handles_[STANDARD_OUTPUT] = OpenFile{name, static_cast<uint32_t>(files_[name].size()), true};
+    }
+  }
+
+  bool is_file_handle(uint16_t handle) const {
+    return handle < handles_.size() && handles_[handle].open;
+  }
+
+  void dos_error(uint16_t error) {
+    write_register(UC_X86_REG_AX, error);
+    set_carry(true);
+  }
+
+  // A NUL-terminated name at segment:offset, in upper case; empty (and the
+  // run failed) when no NUL ends it within 128 bytes.
+  std::string name_at(uint16_t segment, uint16_t offset, const Decoded& insn) {
+    std::string name;
+    for (uint16_t i = 0; i < 128; ++i) {
+      const uint8_t byte = space_[((uint32_t{segment} << 4) + static_cast<uint16_t>(offset + i)) % MEGABYTE];
+      if (byte == 0) return name;
+      name += static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 32 : byte);
+    }
+    fail("a file name that no NUL ends within 128 bytes " + describe(last_cs_, last_ip_, insn));
+    return "";
+  }
+
+  bool is_open(const std::string& name) const {
+    for (const OpenFile& file : handles_) {
+      if (file.open && file.name == name) return true;
+    }
+    return false;
+  }
+
+  size_t disk_bytes() const {
+    size_t bytes = 0;
+    for (const auto& file : files_) bytes += file.second.size();
+    return bytes;
+  }
+
+  uint16_t new_handle(const std::string& name) {
+    for (uint16_t handle = FIRST_FILE_HANDLE; handle < handles_.size(); ++handle) {
+      if (!handles_[handle].open) {
+        handles_[handle] = OpenFile{name, 0, true};
+        return handle;
+      }
+    }
+    handles_.push_back(OpenFile{name, 0, true});
+    return static_cast<uint16_t>(handles_.size() - 1);
+  }
+
+  // Bytes the program hands DOS to store, from DS:DX up to 64 KiB on, read
+  // as an 8086 reads them (past FFFFFh the first 64 KiB again).
+  uint8_t byte_at_linear(uint32_t linear) const { return space_[linear % MEGABYTE]; }
+
+  // Ctrl-C, as DOS raises it from within a call: INT 23h on the program's
+  // stack, whose IRET runs the call again.
+  void raise_break(const Decoded& insn) {
+    auto handler = dos_vectors_.find(0x23);
+    if (handler == dos_vectors_.end()) {
+      return fail("Ctrl-C with no INT 23h handler set: DOS would end the program with status 0 " +
+                  describe(last_cs_, last_ip_, insn));
+    }
+    const uint16_t sp = read_register(UC_X86_REG_SP), ss = read_register(UC_X86_REG_SS);
+    const uint32_t frame = (uint32_t{ss} << 4) + static_cast<uint16_t>(sp - 6);
+    if (ss != PROGRAM_SEGMENT || sp < 6 || frame + 6 > (uint32_t{setup_.top_of_memory} << 4)) {
+      return fail("Ctrl-C with the stack outside the program's block " + describe(last_cs_, last_ip_, insn));
+    }
+    uint32_t flags = 0;
+    uc_reg_read(uc_, UC_X86_REG_EFLAGS, &flags);
+    const uint16_t words[3] = {last_ip_, last_cs_, static_cast<uint16_t>(flags)};
+    for (int i = 0; i < 3; ++i) {
+      space_[frame + 2 * i] = static_cast<uint8_t>(words[i]);
+      space_[frame + 2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+    }
+    write_register(UC_X86_REG_SP, static_cast<uint16_t>(sp - 6));
+    write_register(UC_X86_REG_CS, handler->second.segment);
+    write_register(UC_X86_REG_IP, handler->second.offset);
+  }
+
+  // INT 21h function 40h on a file's handle: CX bytes from DS:DX.
+  void file_write(const Decoded& insn) {
+    const uint16_t handle = read_register(UC_X86_REG_BX), count = read_register(UC_X86_REG_CX);
+    const uint16_t segment = read_register(UC_X86_REG_DS), offset = read_register(UC_X86_REG_DX);
+    if (uint32_t{offset} + count > SEGMENT_SIZE) {
+      return fail("INT 21h function 40h with a buffer that passes offset FFFFh " + describe(last_cs_, last_ip_, insn));
+    }
+    if (handle >= FIRST_FILE_HANDLE && setup_.disk->break_at_write && *setup_.disk->break_at_write == file_writes_++) {
+      return raise_break(insn);
+    }
+    OpenFile& open = handles_[handle];
+    std::vector<uint8_t>& bytes = files_[open.name];
+    const size_t used = disk_bytes();
+    const size_t grows = open.position + count > bytes.size() ? open.position + count - bytes.size() : 0;
+    const size_t room = setup_.disk->room > used ? setup_.disk->room - used : 0;
+    const uint16_t written = static_cast<uint16_t>(grows > room ? count - (grows - room) : count);
+    if (bytes.size() < open.position + written) bytes.resize(open.position + written);
+    const uint32_t start = (uint32_t{segment} << 4) + offset;
+    for (uint16_t i = 0; i < written; ++i) bytes[open.position + i] = byte_at_linear(start + i);
+    open.position += written;
+    if (handle == STANDARD_OUTPUT) {
+      result_.standard_output.append(bytes.end() - written, bytes.end());
+    }
+    DosWrite call;
+    call.handle = handle;
+    call.asked = count;
+    call.written = written;
+    result_.writes.push_back(call);
+    write_register(UC_X86_REG_AX, written);
+    set_carry(false);
+  }
+
+  // The disk's other functions; false for one it does not offer.
+  bool disk_call(uint8_t function, const Decoded& insn) {
+    const uint16_t ax = read_register(UC_X86_REG_AX), bx = read_register(UC_X86_REG_BX);
+    const uint16_t ds = read_register(UC_X86_REG_DS), dx = read_register(UC_X86_REG_DX);
+    switch (function) {
+      case 0x25: {
+        const uint8_t vector = static_cast<uint8_t>(ax);
+        if (vector != 0x23 && vector != 0x24) return false;
+        dos_vectors_[vector] = census::make_far_ptr(ds, dx);
+        return true;
+      }
+      case 0x30:
+        write_register(UC_X86_REG_AX, 0x0005);
+        write_register(UC_X86_REG_BX, 0);
+        write_register(UC_X86_REG_CX, 0);
+        return true;
+      case 0x3C: {
+        const std::string name = name_at(ds, dx, insn);
+        if (name.empty()) return true;
+        if (is_open(name)) {
+          fail("INT 21h function 3Ch on " + name + ", which a handle has open " + describe(last_cs_, last_ip_, insn));
+          return true;
+        }
+        files_[name].clear();
+        stamps_[name] = next_stamp_++;
+        write_register(UC_X86_REG_AX, new_handle(name));
+        set_carry(false);
+        return true;
+      }
+      case 0x3D: {
+        const std::string name = name_at(ds, dx, insn);
+        if (name.empty()) return true;
+        if (!files_.count(name)) return dos_error(DOS_FILE_NOT_FOUND), true;
+        write_register(UC_X86_REG_AX, new_handle(name));
+        set_carry(false);
+        return true;
+      }
+      case 0x3E:
+        if (!is_file_handle(bx)) return dos_error(DOS_INVALID_HANDLE), true;
+        handles_[bx].open = false;
+        set_carry(false);
+        return true;
+      case 0x41: {
+        const std::string name = name_at(ds, dx, insn);
+        if (name.empty()) return true;
+        if (!files_.count(name)) return dos_error(DOS_FILE_NOT_FOUND), true;
+        if (is_open(name)) {
+          fail("INT 21h function 41h on " + name + ", which a handle has open (standard output's file?) " +
+               describe(last_cs_, last_ip_, insn));
+          return true;
+        }
+        files_.erase(name);
+        stamps_.erase(name);
+        set_carry(false);
+        return true;
+      }
+      case 0x42: {
+        if (!is_file_handle(bx) || static_cast<uint8_t>(ax) > 2) return dos_error(DOS_INVALID_HANDLE), true;
+        OpenFile& open = handles_[bx];
+        const uint32_t distance = uint32_t{read_register(UC_X86_REG_CX)} << 16 | dx;
+        const uint32_t from = static_cast<uint8_t>(ax) == 0 ? 0
+                              : static_cast<uint8_t>(ax) == 1 ? open.position
+                                                              : static_cast<uint32_t>(files_[open.name].size());
+        open.position = from + distance;
+        write_register(UC_X86_REG_AX, static_cast<uint16_t>(open.position));
+        write_register(UC_X86_REG_DX, static_cast<uint16_t>(open.position >> 16));
+        set_carry(false);
+        return true;
+      }
+      case 0x44:
+        if (static_cast<uint8_t>(ax) != 0) return false;
+        if (is_file_handle(bx)) {
+          write_register(UC_X86_REG_DX, FILE_INFORMATION);
+        } else if (bx <= STANDARD_ERROR) {
+          write_register(UC_X86_REG_DX, DEVICE_INFORMATION);
+        } else {
+          return dos_error(DOS_INVALID_HANDLE), true;
+        }
+        set_carry(false);
+        return true;
+      case 0x56: {
+        const std::string from = name_at(ds, dx, insn);
+        const std::string to = name_at(read_register(UC_X86_REG_ES), read_register(UC_X86_REG_DI), insn);
+        if (from.empty() || to.empty()) return true;
+        if (is_open(from) || is_open(to)) {
+          fail("INT 21h function 56h from " + from + " to " + to + ", one of which a handle has open " +
+               describe(last_cs_, last_ip_, insn));
+          return true;
+        }
+        if (!files_.count(from)) return dos_error(DOS_FILE_NOT_FOUND), true;
+        if (files_.count(to)) return dos_error(DOS_ACCESS_DENIED), true;
+        files_[to] = std::move(files_[from]);
+        stamps_[to] = stamps_[from];
+        files_.erase(from);
+        stamps_.erase(from);
+        set_carry(false);
+        return true;
+      }
+      case 0x57: {
+        if (static_cast<uint8_t>(ax) != 0) return false;
+        if (!is_file_handle(bx)) return dos_error(DOS_INVALID_HANDLE), true;
+        const uint32_t stamp = stamps_[handles_[bx].name];
+        write_register(UC_X86_REG_CX, static_cast<uint16_t>(stamp));
+        write_register(UC_X86_REG_DX, static_cast<uint16_t>(stamp >> 16));
+        set_carry(false);
+        return true;
+      }
+      case 0x60: {
+        const std::string name = name_at(ds, read_register(UC_X86_REG_SI), insn);
+        if (name.empty()) return true;
+        const std::string truename = (name.find(':') == std::string::npos ? "C:\\" : "") + name;
+        const uint16_t es = read_register(UC_X86_REG_ES), di = read_register(UC_X86_REG_DI);
+        const uint32_t at = (uint32_t{es} << 4) + di;
+        if (es != PROGRAM_SEGMENT || uint32_t{di} + 128 > SEGMENT_SIZE ||
+            at + 128 > (uint32_t{setup_.top_of_memory} << 4)) {
+          fail("INT 21h function 60h with a buffer of 128 bytes outside the program's block " +
+               describe(last_cs_, last_ip_, insn));
+          return true;
+        }
+        std::copy(truename.begin(), truename.end(), space_.begin() + at);
+        space_[at + truename.size()] = 0;
+        set_carry(false);
+        return true;
+      }
+      default:
+        return false;
+    }
   }
 
   void write(uint64_t address, int size) {
@@ -587,6 +868,13 @@ class Machine {
   std::unordered_map<uint32_t, Decoded> cache_;
   std::vector<uint8_t> vector_table_;
   std::vector<uint8_t> program_segment_at_start_;
+  uint16_t entry_sp_ = 0xFFFE;
+  std::map<std::string, std::vector<uint8_t>> files_;
+  std::map<std::string, uint32_t> stamps_;  // each file's time (low word) and date
+  uint32_t next_stamp_ = 0x5A210000;
+  std::vector<OpenFile> handles_;
+  unsigned file_writes_ = 0;
+  std::map<uint8_t, census::FarPtr> dos_vectors_;  // INT 23h and 24h as the program set them
   uint16_t last_cs_ = PROGRAM_SEGMENT;
   uint16_t last_ip_ = 0x100;
   RunResult result_;

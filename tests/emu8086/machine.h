@@ -22,7 +22,11 @@
 // never forms a block the caller did not build.
 //
 // The program starts as DOS starts a .COM (CS = DS = ES = SS = the PSP's
-// segment, SP = FFFEh over a zero word, IP = 100h, IF set), but with the
+// segment, SP = FFFEh over a zero word, as DOSBox sets it whatever the
+// block's size, or with EntryStack::block_end as FreeDOS sets it: at the
+// block's end, over a zero word and below it the loader's own frame of 24
+// bytes, which the loader writes into the program's image where that ends
+// there; IP = 100h, IF set), but with the
 // direction flag set and junk in AX, BX, CX, DX, SI, DI, BP and in the other
 // flags, as a real parent may leave them.  It runs until INT 21h with
 // AH = 4Ch.  The run fails, and says what and where (CS:IP, bytes,
@@ -50,12 +54,16 @@
 //     or any change to the interrupt vector table;
 //   - code running outside the program's segment;
 //   - no exit within the instruction bound.
+// With MachineSetup::disk the machine is also a DOS with one drive of
+// files, for KVRDUMP.COM (DiskSetup below says which functions it offers
+// then, and what it checks); without it those functions fail the run.
 #ifndef CENSUS_TESTS_EMU8086_MACHINE_H
 #define CENSUS_TESTS_EMU8086_MACHINE_H
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +97,34 @@ struct EnvironmentBlock {
   static EnvironmentBlock from_bytes(std::vector<uint8_t> bytes);
 };
 
+// Where SP points at the program's first instruction.
+enum class EntryStack {
+  segment_end,  // FFFEh whatever the block (DOSBox)
+  block_end,    // the block's last word, or FFFEh in a block of 64 KiB or
+                // more; 24 bytes of junk written below it (FreeDOS)
+};
+
+// One drive's files, named as the program names them (upper case, the path
+// as given: no folder is resolved), for INT 21h functions 25h (INT 23h and
+// 24h only, kept by the machine, not in the vector table, as DOS keeps them
+// and puts them back at the exit), 30h (DOS 5), 3Ch create, 3Dh open, 3Eh
+// close, 40h write (to a file from anywhere in the megabyte and above it),
+// 41h delete, 42h seek, 4400h device information, 56h rename (refused onto
+// a name that exists, as DOS refuses it), 5700h date and time (one stamp
+// per file, set when it is created) and 60h true name ("C:\" and the name
+// when it names no drive).
+struct DiskSetup {
+  std::map<std::string, std::vector<uint8_t>> files;  // the files at the start
+  size_t room = SIZE_MAX;  // bytes the files may hold in all; a write past it is short
+  // Standard output redirected into this file (created empty, or appended
+  // to when it exists): handle 1 is then a file, as after `> NAME`.
+  std::optional<std::string> standard_output_file;
+  // Ctrl-C: at the program's nth write to a file (from 0), DOS calls the
+  // program's INT 23h handler instead, with a frame on its stack whose
+  // IRET runs the write again; a program that set none fails the run.
+  std::optional<unsigned> break_at_write;
+};
+
 struct MachineSetup {
   std::vector<uint8_t> memory = std::vector<uint8_t>(MEGABYTE, 0);  // byte i at linear i
   EnvironmentBlock environment;
@@ -110,7 +146,15 @@ struct MachineSetup {
   // below it.  SP still starts at FFFEh, as DOSBox sets it whatever the
   // block's size.
   uint16_t top_of_memory = TOP_OF_MEMORY;
+  EntryStack entry_stack = EntryStack::segment_end;
+  std::optional<DiskSetup> disk;
 };
+
+// FreeDOS's loader's frame below the program's first SP, and the word at it.
+constexpr uint16_t LOADER_FRAME_BYTES = 24;
+
+// The SP the program starts with on `setup`.
+uint16_t entry_sp(const MachineSetup& setup);
 
 // One call of INT 21h function 40h, as the program made it.
 struct DosWrite {
@@ -133,6 +177,8 @@ struct RunResult {
   std::vector<uint8_t> memory_at_start;
   // The program's own segment (PSP and all) as the program left it.
   std::vector<uint8_t> program_segment_at_exit;
+  // With a disk, its files at the exit.
+  std::map<std::string, std::vector<uint8_t>> files;
 };
 
 std::vector<uint8_t> read_program(const std::string& path);

@@ -136,6 +136,27 @@ TEST(Machine, EndsTheProgramsBlockAtItsTop) {
   EXPECT_THROW(emu8086::run_program(probe("push_at_start"), setup), std::invalid_argument);
 }
 
+// FreeDOS's start: SP at the block's last word, or FFFEh where the block
+// reaches past the segment, and the loader's frame of 24 bytes below it,
+// written over the end of the program's file where that ends there.
+TEST(Machine, StartsTheStackAtTheBlocksEndAsFreeDosDoes) {
+  MachineSetup setup;
+  setup.entry_stack = emu8086::EntryStack::block_end;
+  for (int paragraphs : {0x30, 0x31, 0xFFF, 0x1000}) {
+    setup.top_of_memory = static_cast<uint16_t>(emu8086::PROGRAM_SEGMENT + paragraphs);
+    const RunResult run = run_probe("stack_at_block_end", setup);
+    EXPECT_TRUE(run.exited) << paragraphs << " paragraphs: " << run.fault;
+    EXPECT_EQ(run.status, 1) << paragraphs << " paragraphs";
+  }
+  setup.top_of_memory = static_cast<uint16_t>(emu8086::PROGRAM_SEGMENT + 0x30);
+  EXPECT_EQ(emu8086::entry_sp(setup), 0x2FE);
+  const RunResult run = run_probe("stack_at_block_end", setup);
+  const uint8_t* frame = run.memory_at_start.data() + emu8086::PROGRAM_AREA + 0x2FE - 24;
+  EXPECT_FALSE(std::all_of(frame, frame + 24, [](uint8_t b) { return b == 0; })) << "no frame below SP";
+  const uint8_t* below = frame - 8;
+  EXPECT_TRUE(std::all_of(below, frame, [](uint8_t b) { return b == 0; })) << "the frame reaches too low";
+}
+
 TEST(Machine, CapturesWritesToStandardOutputAndError) {
   const RunResult run = run_probe("write_handles");
   ASSERT_TRUE(run.exited) << run.fault;

@@ -42,7 +42,7 @@ row=$(awk -v name="$name" '
   END { if (!found) exit 1 }' "$table") || fail "no row 'machine $name' in $table"
 # Every value of KEY, one a line, as the row gives them (text after "KEY: ").
 field() { awk -v key="$1: " 'index($0, key) == 1 { print substr($0, length(key) + 1) }' <<<"$row"; }
-bad_keys=$(awk -F: '$1 !~ /^(kernel|config|autoexec|finally|status|vector|list|expect|physical|on|qemu|fill|time|file|package)$/ { print $1 }' <<<"$row")
+bad_keys=$(awk -F: '$1 !~ /^(kernel|config|autoexec|finally|status|vector|list|expect|physical|on|qemu|fill|time|file|package|refuse|sound|slow|protect|failing)$/ { print $1 }' <<<"$row")
 [ -z "$bad_keys" ] || fail "unknown keys in its row: $bad_keys"
 
 kernel=$(field kernel)
@@ -50,6 +50,13 @@ status=$(field status)
 [[ $status =~ ^[0-9]+$ ]] && [ "$status" -le 255 ] || fail "its row has no 'status: N' (0..255)"
 vector=$(field vector)
 physical=$(field physical)
+slow=$(field slow)
+[ -z "$slow" ] || [[ $slow =~ ^[0-9]+$ ]] || fail "slow: $slow is no number of bytes a second"
+b_throttle=${slow:+,throttling.bps-write=$slow}
+protect=$(field protect)
+[ -z "$protect" ] || [ "$protect" = A ] || fail "protect: only A: can be write-protected (B: collects the results)"
+failing=$(field failing)
+[ -z "$failing" ] || [[ $failing =~ ^A\ [0-9]+$ ]] || fail "failing: '$failing' is not 'A SECTOR'" 
 limit=$(field time)
 limit=${limit:-150}
 
@@ -190,11 +197,20 @@ while read -r drive left; do
 done < <(field fill)
 
 # --- the machine ------------------------------------------------------------
+# protect: A: the drive write-protected; failing: A SECTOR: each write
+# that touches that sector fails (EIO by QEMU's blkdebug), as a bad sector
+# does.
+a_file=$a a_options=
+[ -z "$protect" ] || a_options=,readonly=on
+if [ -n "$failing" ]; then
+  printf '[inject-error]\nevent = "write_aio"\nerrno = "5"\nsector = "%s"\n' "${failing#A }" >"$work/blkdebug.conf"
+  a_file=blkdebug:$work/blkdebug.conf:$a
+fi
 serial=$work/serial.txt monitor=$work/monitor.sock monitor_log=$work/monitor.log
 : >"$serial"
 # shellcheck disable=SC2046 # the row's QEMU options are words
 setsid timeout --kill-after=5 "$limit" qemu-system-i386 -machine pc -accel tcg -m 16 -display none -no-reboot \
-  -boot a -drive "file=$a,format=raw,if=floppy" -drive "file=$b,format=raw,if=floppy,index=1" \
+  -boot a -drive "file=$a_file,format=raw,if=floppy$a_options" -drive "file=$b,format=raw,if=floppy,index=1$b_throttle" \
   -serial "file:$serial" -monitor "unix:$monitor,server,nowait" $(field qemu | sed "s|@WORK@|$work|g") \
   >"$work/qemu.log" 2>&1 &
 qemu_group=$!
@@ -283,6 +299,24 @@ while IFS= read -r line; do [ -z "$line" ] || expected_results+=("$line"); done 
 for line in "${expected_results[@]}"; do
   grep -qxF "$line" "$work/RESULT.TXT" || check_failed "RESULT.TXT has no line '$line'"
 done
+while IFS= read -r line; do
+  [ -z "$line" ] || ! grep -qxF "$line" "$work/RESULT.TXT" || check_failed "RESULT.TXT has the line '$line'"
+done < <(field refuse)
+
+# The drives the row names are sound FAT volumes once the machine is done:
+# no lost clusters, no two entries of one name (fsck.fat -n changes nothing).
+while read -r drive; do
+  [ -n "$drive" ] || continue
+  case $drive in A) image=$a ;; B) image=$b ;; *) fail "sound: drive $drive is neither A nor B" ;; esac
+  if ! command -v fsck.fat >/dev/null; then
+    echo "not checked: drive $drive's FAT (fsck.fat is not installed)"
+  elif fsck.fat -n "$image" >"$work/fsck.txt" 2>&1; then
+    echo "drive $drive: a sound FAT"
+  else
+    cat "$work/fsck.txt" >&2
+    check_failed "drive $drive's FAT is damaged"
+  fi
+done < <(field sound)
 
 field list >"$work/expected.txt"
 [ -s "$work/expected.txt" ] || check_failed "its row has no 'list:' lines"

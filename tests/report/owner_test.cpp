@@ -94,7 +94,8 @@ std::string text_report(const ImageBuilder& image) { return report_of(image, cen
 // What a warning says after its first lines, as a user reads it.
 #define UNHOOKED                                                            \
   "  the program that hooked the vector ended without unhooking it.\n"      \
-  "  Run CENSUS or KVRDUMP first: they are smaller and leave more of that\n" \
+  "  Run CENSUS or KVRDUMP first, on the batch file's line right after the\n" \
+  "  program that may have left it: they are smaller and leave more of that\n" \
   "  memory as it was. Then find the program that ended without unhooking.\n"
 
 // Handler 3 lies in a free block, 6 in KVRDUMP's, and so does the header
@@ -123,6 +124,33 @@ TEST(Owners, EachHandlerIsNamedForTheProgramWhoseBlockHoldsIt) {
             "warning: handler 11 at 0C00:0040 lies in the memory DOS gave KVRDUMP\n"
             "  when it started:\n" UNHOOKED
             "total 75, exit status 75\n");
+}
+
+// Vector 2000h's entry, FFFF:8000, lies outside the vector table, where no
+// program hooks a vector through DOS (under DOS=HIGH, among DOS's own data):
+// the handler in free memory, and the end in KVRDUMP's, get no warning, and
+// a note says why in the text and on the page.
+TEST(Owners, NoWarningForAVectorWhoseEntryLiesOutsideTheVectorTable) {
+  ImageBuilder image = dos_machine();
+  image.put_chain(0x2000, {make_far_ptr(0x0172, 0x0000)}, {2}, make_far_ptr(0x0C00, 0x0040));
+  AddressSpace space(image.bytes());
+  EXPECT_EQ(census_test::chain_report_text(space.memory(), census_report::ReportFormat::TEXT, 0x2000),
+            "vector 2000h: entry FFFF:8000 holds 0172:0000\n"
+            "      #  handler    linear  units  total  owner\n"
+            "      0  0172:0000  001720      2      2  free\n"
+            "end: 0C00:0040 does not carry the signature:\n"
+            "     00 00 00 00 00 00 00 00 00 00 \"..........\" is not "
+            "\"KVR DRIVER\"\n"
+            "note: no dangling warning: no program hooks an entry past the vector table\n"
+            "total 2, exit status 2\n");
+  const std::string html = census_test::written_text([&](FILE* out) {
+    census_report::HtmlView page(out);
+    census_report::report_chain(page, 0x2000, space.memory());
+    page.finish();
+  });
+  EXPECT_EQ(html.find("ended without unhooking"), std::string::npos);
+  EXPECT_NE(html.find("the vector's entry lies outside the vector table, where no program hooks it through DOS"),
+            std::string::npos);
 }
 
 // The page lists the same dangling handlers among its warnings.

@@ -4,6 +4,25 @@ IMGMOUNT A C:\FLOPPY.IMG -t floppy > NUL
 KVRDUMP A:\KVRMEM.BIN >> RESULT.TXT
 IF ERRORLEVEL 1 ECHO STATUS 1 >> RESULT.TXT
 IF EXIST A:\KVRMEM.BIN ECHO PARTIAL DUMP LEFT >> RESULT.TXT
+REM A file of the user's on that floppy, named for the dump: the dump that
+REM does not fit leaves it as it was, and no temporary file.
+ECHO The user's notes.> A:\NOTES.TXT
+KVRDUMP A:\NOTES.TXT >> RESULT.TXT
+IF ERRORLEVEL 1 ECHO STATUS 1 >> RESULT.TXT
+TYPE A:\NOTES.TXT >> RESULT.TXT
+IF EXIST A:\KVRDUMP.$$$ ECHO TEMPORARY FILE LEFT >> RESULT.TXT
+REM An existing file, named for a dump that fits, is replaced by it.
+COPY A:\NOTES.TXT C:\OLD.BIN > NUL
+KVRDUMP OLD.BIN >> RESULT.TXT
+IF NOT ERRORLEVEL 1 ECHO STATUS 0 >> RESULT.TXT
+REM Standard output redirected into the file the dump would be: refused,
+REM nothing written but the one line, which goes there.
+KVRDUMP > KVRMEM.BIN
+IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 ECHO STATUS 1 >> RESULT.TXT
+TYPE KVRMEM.BIN >> RESULT.TXT
+KVRDUMP C:\REDIR.BIN > REDIR.BIN
+IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 ECHO STATUS 1 >> RESULT.TXT
+TYPE REDIR.BIN >> RESULT.TXT
 REM A folder that does not exist: nothing can be created.
 KVRDUMP C:\NO\SUCH\DUMP.BIN >> RESULT.TXT
 IF ERRORLEVEL 1 ECHO STATUS 1 >> RESULT.TXT
@@ -44,8 +63,17 @@ KVRLIST > B:\LIST.TXT
 IF ERRORLEVEL 2 ECHO LISTING STATUS 2 OR MORE >> RESULT.TXT
 IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 ECHO LISTING STATUS 1 >> RESULT.TXT
 IF NOT ERRORLEVEL 1 ECHO LISTING STATUS 0 >> RESULT.TXT
-REM EXPECT: A:\KVRMEM.BIN: disk full; the partial file is deleted
+REM EXPECT: A:\KVRMEM.BIN: disk full; what was written is deleted
 REM EXPECT: STATUS 1
+REM EXPECT: A:\NOTES.TXT: disk full; what was written is deleted
+REM EXPECT: STATUS 1
+REM EXPECT: The user's notes.
+REM EXPECT: C:\OLD.BIN: 1114096 bytes
+REM EXPECT: STATUS 0
+REM EXPECT: STATUS 1
+REM EXPECT: KVRMEM.BIN: standard output may be this file; nothing written
+REM EXPECT: STATUS 1
+REM EXPECT: C:\REDIR.BIN: standard output may be this file; nothing written
 REM EXPECT: C:\NO\SUCH\DUMP.BIN: cannot create the file
 REM EXPECT: STATUS 1
 REM EXPECT: C:\OTHER.BIN: 1114096 bytes

@@ -1,0 +1,33 @@
+@ECHO OFF
+REM CENSUS and KVRDUMP started in holes of free memory just past what their
+REM PSP and file take (HOLE +n), as LH into a small upper memory block starts
+REM them (DOSBox needs 10h paragraphs past them and the environment's copy
+REM takes a few, so +1C is the smallest that runs CENSUS); DOSBox sets SP
+REM to FFFEh whatever the block.  CENSUS counts right in
+REM each (its stack is in its PSP); KVRDUMP, which needs 92h paragraphs
+REM from its PSP on for its names and its stack, says so and ends with 1 in
+REM a hole too small for them, and dumps in one that holds them.
+KVRDRV 66 100
+KVRDRV 66 200
+HOLE +1C CENSUS.COM >> RESULT.TXT
+IF ERRORLEVEL 44 IF NOT ERRORLEVEL 45 ECHO CENSUS +1C: 44 >> RESULT.TXT
+HOLE +20 CENSUS.COM >> RESULT.TXT
+IF ERRORLEVEL 44 IF NOT ERRORLEVEL 45 ECHO CENSUS +20: 44 >> RESULT.TXT
+HOLE +40 CENSUS.COM >> RESULT.TXT
+IF ERRORLEVEL 44 IF NOT ERRORLEVEL 45 ECHO CENSUS +40: 44 >> RESULT.TXT
+HOLE +20 KVRDUMP.COM SMALL.BIN >> RESULT.TXT
+IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 ECHO STATUS 1 >> RESULT.TXT
+IF EXIST SMALL.BIN ECHO SMALL.BIN WRITTEN >> RESULT.TXT
+HOLE +40 KVRDUMP.COM ROOMY.BIN >> RESULT.TXT
+IF NOT ERRORLEVEL 1 ECHO STATUS 0 >> RESULT.TXT
+RUNCEN CENSUS.COM
+REM EXPECT: CENSUS +1C: 44
+REM EXPECT: CENSUS +20: 44
+REM EXPECT: CENSUS +40: 44
+REM EXPECT: KVRDUMP: not enough memory
+REM EXPECT: STATUS 1
+REM EXPECT: C:\ROOMY.BIN: 1114096 bytes
+REM EXPECT: STATUS 0
+REM EXPECT: STATUS 44
+REM EXPECT: IVT SAME
+REM EXPECT: MEMORY SAME
