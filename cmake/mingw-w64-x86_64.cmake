@@ -17,9 +17,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # zlib's archive, not its import library.
 set(ZLIB_LIBRARY /usr/${census_mingw}/lib/libz.a CACHE FILEPATH "zlib, linked statically")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# printf and its kin by MinGW's own C99 code, not msvcrt's, which knows
-# neither %zu nor %lld: the output is the POSIX build's.  MinGW's gcc checks
-# a format(printf) attribute by msvcrt's rules, which this build does not
-# use; the POSIX build checks the formats.
-set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1 -Wno-format")
+# Without the link's time in the PE header, two builds of one tree make the
+# same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")

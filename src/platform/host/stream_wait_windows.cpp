@@ -17,6 +17,7 @@ namespace {
 // it read, so the two never touch the buffer at once.
 struct ReadAhead {
   HANDLE handle = nullptr;
+  HANDLE thread = nullptr;
   int fd = -1;
   SRWLOCK lock = SRWLOCK_INIT;
   CONDITION_VARIABLE filled = CONDITION_VARIABLE_INIT;
@@ -64,13 +65,12 @@ ReadAhead* reader_for(int fd, const char*& problem) {
   ReadAhead* stream = new ReadAhead;
   stream->fd = fd;
   stream->handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  HANDLE thread = CreateThread(nullptr, 0, read_ahead, stream, 0, nullptr);
-  if (thread == nullptr) {
+  stream->thread = CreateThread(nullptr, 0, read_ahead, stream, 0, nullptr);
+  if (stream->thread == nullptr) {
     problem = windows_problem(GetLastError());
     delete stream;
     return nullptr;
   }
-  CloseHandle(thread);
   current = stream;
   return stream;
 }
@@ -117,7 +117,14 @@ bool stop_reading_stream(int fd) {
   AcquireSRWLockExclusive(&stream->lock);
   const bool done = stream->thread_done;
   ReleaseSRWLockExclusive(&stream->lock);
-  if (done) delete stream;
+  if (done) {
+    // Its thread is past its last touch of the reader; it is joined, so
+    // that no thread of it is still on its way out when the process ends
+    // (wine then may kill the process rather than let it exit).
+    WaitForSingleObject(stream->thread, INFINITE);
+    CloseHandle(stream->thread);
+    delete stream;
+  }
   return done;
 }
 
