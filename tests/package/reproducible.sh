@@ -36,10 +36,11 @@ cmake --build "$work/census/build" -j "$jobs" >"$work/build.log" 2>&1 ||
   { tail -n 40 "$work/build.log"; echo "FAIL: the copy does not build"; exit 1; }
 cpack --config "$work/census/build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; echo "FAIL: the copy's packages are not made"; exit 1; }
+[ ! -f "$work/census/build/packaging/census-win64.zip" ] || cp "$work/census/build/packaging/census-win64.zip" "$work/packages/"
 
 failed=0
 count=0
-for package in "$package_dir"/*.deb "$package_dir"/*.ZIP; do
+for package in "$package_dir"/*.deb "$package_dir"/*.ZIP "$package_dir"/*.zip; do
   [ -f "$package" ] || continue
   count=$((count + 1))
   name=$(basename "$package")
