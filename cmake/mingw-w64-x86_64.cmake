@@ -7,8 +7,11 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(census_mingw x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${census_mingw}-gcc)
-set(CMAKE_CXX_COMPILER ${census_mingw}-g++)
+# The POSIX thread model's compilers (Debian installs both models with
+# g++-mingw-w64-x86-64): GCC 12's win32 model has no std::mutex, which
+# GoogleTest needs; the static link takes winpthreads in.
+set(CMAKE_C_COMPILER ${census_mingw}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${census_mingw}-g++-posix)
 set(CMAKE_RC_COMPILER ${census_mingw}-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${census_mingw})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
