@@ -4,11 +4,18 @@
 # status is not the one the table gives, or where the two builds' status,
 # standard output or standard error differ.
 #
-#   differential.sh CASES GROUP LINUX_BIN WINDOWS_BIN WINE INPUTS
+#   differential.sh CASES GROUP LINUX_BIN WINDOWS_BIN WINE INPUTS [NEEDED]
+#
+# NEEDED: an input the group needs that a fixture may not have made (the
+# FreeDOS dump); without it the group is skipped (status 77).
 #
 # WINEPREFIX (a prefix made already) and WINEDEBUG come from the caller.
 set -uo pipefail
-cases=$1 group=$2 linux=$3 windows=$4 wine=$5 inputs=$6
+cases=$1 group=$2 linux=$3 windows=$4 wine=$5 inputs=$6 needed=${7:-}
+if [ -n "$needed" ] && [ ! -f "$needed" ]; then
+  echo "differential.sh: group $group skipped: no $needed (its fixture says why)"
+  exit 77
+fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$inputs" || exit 1
