@@ -12,6 +12,13 @@ if(NOT CENSUS_MINGW_CXX OR NOT EXISTS ${census_mingw_zlib})
 endif()
 include(ExternalProject)
 set(CENSUS_WINDOWS_BUILD ${CMAKE_BINARY_DIR}/windows)
+# Its unit tests need GoogleTest's sources (Debian's googletest), built there
+# by the same compiler.
+set(CENSUS_GOOGLETEST_SOURCES /usr/src/googletest)
+set(CENSUS_WINDOWS_UNIT_TESTS OFF)
+if(CENSUS_TESTS AND EXISTS ${CENSUS_GOOGLETEST_SOURCES}/CMakeLists.txt)
+  set(CENSUS_WINDOWS_UNIT_TESTS ON)
+endif()
 # Reproducible: no build path in the programs (a copy of the sources
 # elsewhere builds the same bytes), no link time in their headers
 # (the toolchain's --no-insert-timestamp), no symbols.
@@ -22,7 +29,8 @@ ExternalProject_Add(census_windows
              -DCMAKE_BUILD_TYPE=Release
              "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=${PROJECT_SOURCE_DIR}=census"
              -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s
-             -DCENSUS_TESTS=${CENSUS_TESTS} -DCENSUS_DOS=OFF -DCENSUS_BENCHMARKS=OFF -DCENSUS_FUZZERS=OFF
+             -DCENSUS_TESTS=${CENSUS_WINDOWS_UNIT_TESTS} -DCENSUS_GOOGLETEST_SOURCES=${CENSUS_GOOGLETEST_SOURCES}
+             -DCENSUS_DOS=OFF -DCENSUS_BENCHMARKS=OFF -DCENSUS_FUZZERS=OFF
              -DCENSUS_PACKAGING=OFF
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
