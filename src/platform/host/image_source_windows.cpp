@@ -34,22 +34,30 @@ HANDLE open_named(const char* path, DWORD access) {
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// Whether two handles are of one file: its volume and its id on it.  Wine
-// gives the standard handles it makes of a Unix descriptor no volume (0):
-// then the id alone, and the size, decide.
+// Whether two handles are of one file: its volume and its id on it, by
+// the 128-bit ids, else (FAT, older Windows) the 64-bit file index.  Wine
+// gives the standard handles it makes of a Unix descriptor no volume (0),
+// and they do not answer GetFileInformationByHandle: then the 128-bit id
+// alone, and the size, decide.
 bool same_file(HANDLE a, HANDLE b) {
-  FILE_ID_INFO first, second;
   FILE_STANDARD_INFO first_size, second_size;
-  if (!GetFileInformationByHandleEx(a, FileIdInfo, &first, sizeof first) ||
-      !GetFileInformationByHandleEx(b, FileIdInfo, &second, sizeof second) ||
-      !GetFileInformationByHandleEx(a, FileStandardInfo, &first_size, sizeof first_size) ||
-      !GetFileInformationByHandleEx(b, FileStandardInfo, &second_size, sizeof second_size)) {
+  if (!GetFileInformationByHandleEx(a, FileStandardInfo, &first_size, sizeof first_size) ||
+      !GetFileInformationByHandleEx(b, FileStandardInfo, &second_size, sizeof second_size) ||
+      first_size.EndOfFile.QuadPart != second_size.EndOfFile.QuadPart) {
     return false;
   }
-  const bool volumes_known = first.VolumeSerialNumber != 0 && second.VolumeSerialNumber != 0;
-  return (!volumes_known || first.VolumeSerialNumber == second.VolumeSerialNumber) &&
-         memcmp(&first.FileId, &second.FileId, sizeof first.FileId) == 0 &&
-         first_size.EndOfFile.QuadPart == second_size.EndOfFile.QuadPart;
+  FILE_ID_INFO first, second;
+  if (GetFileInformationByHandleEx(a, FileIdInfo, &first, sizeof first) &&
+      GetFileInformationByHandleEx(b, FileIdInfo, &second, sizeof second)) {
+    const bool volumes_known = first.VolumeSerialNumber != 0 && second.VolumeSerialNumber != 0;
+    return (!volumes_known || first.VolumeSerialNumber == second.VolumeSerialNumber) &&
+           memcmp(&first.FileId, &second.FileId, sizeof first.FileId) == 0;
+  }
+  BY_HANDLE_FILE_INFORMATION first_index, second_index;
+  return GetFileInformationByHandle(a, &first_index) && GetFileInformationByHandle(b, &second_index) &&
+         first_index.dwVolumeSerialNumber == second_index.dwVolumeSerialNumber &&
+         first_index.nFileIndexHigh == second_index.nFileIndexHigh &&
+         first_index.nFileIndexLow == second_index.nFileIndexLow;
 }
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
