@@ -126,6 +126,11 @@ int main(int argc, char** argv) {
   write_file("big_endian.core", ElfWriter(big).core({{0, memory}}));
   write_file("arm.core", ElfWriter(arm).core({{0, memory}}));
   write_file("executable.elf", ElfWriter(executable).core({{0, memory}}));
+  // a program's core (Linux, gdb): every segment at physical address 0
+  ElfSegment text{0, slice(memory, 0, 0x1000)}, data{0, slice(memory, 0x1000, 0x2000)};
+  text.vaddr = 0x400000;
+  data.vaddr = 0x600000;
+  write_file("program.core", ElfWriter(elf64).core({text, data}));
   write_file("cut.core", slice(ElfWriter(elf64).core({{0, memory}}), 0, 0x80000));
 
   // --- gzip -----------------------------------------------------------------
@@ -148,11 +153,13 @@ int main(int argc, char** argv) {
   write_file("dump.zst", opening("\x28\xB5\x2F\xFD"));
   write_file("dump.bz2", opening("BZh91AY&SY"));
   write_file("dump.lz4", opening("\x04\x22\x4D\x18"));
+  write_file("legacy.lz4", opening("\x02\x21\x4C\x18"));
   write_file("dump.lzma", opening(std::string("\x5D\x00\x00\x80\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 13)));
   Bytes tar = opening("dump.img");
   memcpy(tar.data() + 257, "ustar", 6);
   write_file("dump.tar", tar);
   write_file("dump.zip", opening("PK\x03\x04"));
+  write_file("empty.zip", opening("PK\x05\x06"));
   write_file("dump.7z", opening("7z\xBC\xAF\x27\x1C"));
   write_file("dump.rar", opening("Rar!\x1A\x07"));
 
