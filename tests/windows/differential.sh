@@ -88,8 +88,10 @@ while IFS='|' read -r case_group status input environment command; do
   [ "$(trim "$case_group")" = "$group" ] || continue
   status=$(trim "$status") input=$(trim "$input") environment=$(trim "$environment") command=$(trim "$command")
   ran=$((ran + 1))
-  run linux "$input" "$environment" "$command"
-  run windows "$input" "$environment" "$command"
+  # side by side: a stream that pauses makes each side wait it out
+  run linux "$input" "$environment" "$command" &
+  run windows "$input" "$environment" "$command" &
+  wait
   problems=()
   [ "$(cat "$scratch/linux.status")" = "$status" ] || problems+=("the Linux build's status is $(cat "$scratch/linux.status"), not $status")
   [ "$(cat "$scratch/windows.status")" = "$status" ] || problems+=("the Windows build's status is $(cat "$scratch/windows.status"), not $status")
