@@ -40,6 +40,16 @@ feed() {
       { head -c "${rest%%:*}" "${rest#*:}"; sleep 6; } | "$@" ;;
     hold:*) { cat "${input#hold:}"; sleep 6; } | "$@" ;;
     quiet) sleep 6 | "$@" ;;
+    fifo:*)
+      # the FIFO image.fifo, its writer there before the reader (under wine
+      # a Unix FIFO opened before its writer reads as ended at once)
+      rm -f image.fifo && mkfifo image.fifo || return 99
+      cat "${input#fifo:}" >image.fifo &
+      "$@" </dev/null
+      local status=$?
+      wait
+      rm -f image.fifo
+      return "$status" ;;
     *) echo "differential.sh: unknown input $input" >&2; return 99 ;;
   esac
 }
@@ -88,10 +98,16 @@ while IFS='|' read -r case_group status input environment command; do
   [ "$(trim "$case_group")" = "$group" ] || continue
   status=$(trim "$status") input=$(trim "$input") environment=$(trim "$environment") command=$(trim "$command")
   ran=$((ran + 1))
-  # side by side: a stream that pauses makes each side wait it out
-  run linux "$input" "$environment" "$command" &
-  run windows "$input" "$environment" "$command" &
-  wait
+  # side by side: a stream that pauses makes each side wait it out; the
+  # one FIFO, one side after the other
+  if [[ $input == fifo:* ]]; then
+    run linux "$input" "$environment" "$command"
+    run windows "$input" "$environment" "$command"
+  else
+    run linux "$input" "$environment" "$command" &
+    run windows "$input" "$environment" "$command" &
+    wait
+  fi
   problems=()
   [ "$(cat "$scratch/linux.status")" = "$status" ] || problems+=("the Linux build's status is $(cat "$scratch/linux.status"), not $status")
   [ "$(cat "$scratch/windows.status")" = "$status" ] || problems+=("the Windows build's status is $(cat "$scratch/windows.status"), not $status")
