@@ -1,13 +1,14 @@
 # census.exe and census-report.exe: this tree cross-built for Windows with
 # Debian's MinGW-w64 (cmake/mingw-w64-x86_64.cmake) into windows/ of this
 # build, as part of it, with the unit tests that build for Windows when the
-# tests are on.  Sets CENSUS_WINDOWS_BUILD (the folder) where MinGW-w64 and
-# its zlib are installed; leaves it empty, saying so, where not.
+# tests are on.  Sets CENSUS_WINDOWS_BUILD (the folder) where MinGW-w64 (its
+# POSIX thread model, g++-mingw-w64-x86-64-posix) and its zlib are
+# installed; leaves it empty, saying so, where not.
 set(CENSUS_WINDOWS_BUILD "")
-find_program(CENSUS_MINGW_CXX x86_64-w64-mingw32-g++)
+find_program(CENSUS_MINGW_POSIX_CXX x86_64-w64-mingw32-g++-posix)
 set(census_mingw_zlib /usr/x86_64-w64-mingw32/lib/libz.a)
-if(NOT CENSUS_MINGW_CXX OR NOT EXISTS ${census_mingw_zlib})
-  message(STATUS "No MinGW-w64 (g++-mingw-w64-x86-64, libz-mingw-w64-dev): no Windows programs")
+if(NOT CENSUS_MINGW_POSIX_CXX OR NOT EXISTS ${census_mingw_zlib})
+  message(STATUS "No MinGW-w64 (g++-mingw-w64-x86-64-posix, libz-mingw-w64-dev): no Windows programs")
   return()
 endif()
 include(ExternalProject)
