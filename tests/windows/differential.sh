@@ -27,6 +27,28 @@ trim() {
   printf '%s' "${text%"${text##*[![:space:]]}"}"
 }
 
+# held PRODUCER -- COMMAND...: COMMAND reads through a pipe what PRODUCER
+# (a shell command) writes, and the pipe is then held open until COMMAND
+# ends, however long the program takes to start: it must see a pause, never
+# an end.
+held() {
+  local producer=$1
+  shift 2
+  local pipe
+  pipe=$(mktemp -u "$scratch/pipe.XXXXXX")
+  mkfifo "$pipe" || return 99
+  "$@" <"$pipe" &
+  local reader=$!
+  {
+    eval "$producer"
+    while kill -0 "$reader" 2>/dev/null; do sleep 0.1; done
+  } >"$pipe"
+  wait "$reader"
+  local status=$?
+  rm -f "$pipe"
+  return "$status"
+}
+
 # Standard input for the case, then the program: feed INPUT COMMAND...
 feed() {
   local input=$1
@@ -37,9 +59,9 @@ feed() {
     pipe:*) cat "${input#pipe:}" | "$@" ;;
     slow:*)
       local rest=${input#slow:}
-      { head -c "${rest%%:*}" "${rest#*:}"; sleep 6; } | "$@" ;;
-    hold:*) { cat "${input#hold:}"; sleep 6; } | "$@" ;;
-    quiet) sleep 6 | "$@" ;;
+      held "head -c ${rest%%:*} '${rest#*:}'" -- "$@" ;;
+    hold:*) held "cat '${input#hold:}'" -- "$@" ;;
+    quiet) held : -- "$@" ;;
     fifo:*)
       # the FIFO image.fifo, its writer there before the reader (under wine
       # a Unix FIFO opened before its writer reads as ended at once)
