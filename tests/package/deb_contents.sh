@@ -3,7 +3,10 @@
 # program, manual page and DOS program in place, with the files Debian
 # wants beside them, the README and the DOS manual in its doc folder and
 # census-report's completion where bash-completion looks; its description
-# names every DOS program it carries; its census runs from there, over a
+# names every DOS program it carries and each of census-report's outputs
+# (text, JSON, HTML, --compare); the schema's $id is where the package
+# installs it; the README links to nothing the package lacks; its census
+# runs from there, over a
 # memory image, and ignores its arguments; its manual pages render without
 # a warning.
 #
@@ -47,6 +50,14 @@ for dos_program in "${dos_programs[@]}"; do
   cmp -s "$root/usr/share/census/$name" "$dos_program" || fail "usr/share/census/$name differs from $dos_program"
   grep -qw "$name" <<<"$description" || fail "the package's description does not name $name"
 done
+for output in text JSON HTML --compare; do
+  grep -qw -- "$output" <<<"$description" || fail "the package's description does not name census-report's $output"
+done
+schema_id=$(sed -n 's/^ *"\$id": "\(.*\)",$/\1/p' "$root/usr/share/census/census-report.schema.json")
+[ "$schema_id" = file:///usr/share/census/census-report.schema.json ] ||
+  fail "the schema's \$id is '$schema_id', not where the package installs it"
+dead_links=$(zcat "$root/usr/share/doc/census/README.md.gz" | grep -o '\]([^)]*)' | grep -v '](https\?:' || true)
+[ -z "$dead_links" ] || fail "the installed README links to what the package does not hold: $dead_links"
 shipped=$(find "$root/usr/share/census" -type f -printf '%f\n' 2>/dev/null | sort | paste -sd' ')
 wanted=$({ for p in "${dos_programs[@]}"; do basename "$p"; done; echo census-report.schema.json; } | sort | paste -sd' ')
 [ "$shipped" = "$wanted" ] || fail "usr/share/census holds '$shipped', not '$wanted'"

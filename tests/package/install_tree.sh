@@ -4,7 +4,8 @@
 # share/census/, census-report's completion in share/bash-completion/, the
 # copyright, changelog, README and DOS manual in share/doc/census/, and
 # none of the FreeDOS package's folders; every file the manual pages' FILES
-# name is one of this install, under its prefix.
+# name is one of this install, under its prefix, and so is the schema's $id
+# and every path the installed README names.
 #
 #   install_tree.sh BUILD_DIR SCRATCH_PARENT DOS_PROGRAMS PROGRAM...
 # DOS_PROGRAMS: the built DOS programs, colon-separated, or "none".
@@ -39,6 +40,14 @@ done
 for folder in APPINFO BIN DOC SOURCE; do
   [ ! -e "$prefix/$folder" ] || fail "cmake --install made $folder, which belongs to a package only"
 done
+schema_id=$(sed -n 's/^ *"\$id": "\(.*\)",$/\1/p' "$prefix/share/census/census-report.schema.json")
+[ "$schema_id" = "file://$prefix/share/census/census-report.schema.json" ] ||
+  fail "the schema's \$id is '$schema_id', not where the install put it"
+readme=$(zcat "$prefix/share/doc/census/README.md.gz")
+! grep -q '\]([^h)][^)]*)' <<<"$readme" || fail "the installed README links into the source tree"
+while read -r path; do
+  [ -f "$path" ] || fail "the installed README names $path, which the install did not make"
+done < <(grep -o "$prefix/[^ )|]*" <<<"$readme" | sort -u)
 named=0
 for program in "$@"; do
   page="$prefix/share/man/man1/$program.1.gz"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Two package builds of one source tree give the same bytes: the tree is
 # copied to another folder, configured there as this build was (the
-# options that reach the packages), built and packaged at another time,
-# and each of its packages is byte for byte the one this build made.
+# options that reach the packages), built and packaged at another time and
+# under umask 077 (make_packages.sh makes this build's under 022), and each
+# of its packages is byte for byte the one this build made.
 #
 #   reproducible.sh SOURCE_DIR BINARY_DIR PACKAGE_DIR SCRATCH_PARENT JOBS CMAKE_ARGUMENT...
 # PACKAGE_DIR holds this build's packages; the CMake arguments are the
@@ -16,6 +17,7 @@ jobs=$5
 shift 5
 
 mkdir -p "$scratch_parent"
+umask 077
 work=$(mktemp -d "$scratch_parent/reproduced.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -34,10 +36,11 @@ cmake --build "$work/census/build" -j "$jobs" >"$work/build.log" 2>&1 ||
   { tail -n 40 "$work/build.log"; echo "FAIL: the copy does not build"; exit 1; }
 cpack --config "$work/census/build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; echo "FAIL: the copy's packages are not made"; exit 1; }
+[ ! -f "$work/census/build/packaging/census-win64.zip" ] || cp "$work/census/build/packaging/census-win64.zip" "$work/packages/"
 
 failed=0
 count=0
-for package in "$package_dir"/*.deb "$package_dir"/*.ZIP; do
+for package in "$package_dir"/*.deb "$package_dir"/*.ZIP "$package_dir"/*.zip; do
   [ -f "$package" ] || continue
   count=$((count + 1))
   name=$(basename "$package")

@@ -1,11 +1,10 @@
 #include "platform/host/image_input.h"
 
-#include <errno.h>
 #include <inttypes.h>
-#include <poll.h>
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
+
+#include "platform/host/stream_wait.h"
 
 namespace platform {
 namespace {
@@ -21,17 +20,6 @@ constexpr char PAST_FORWARD_BOUND[] =
     "is gzip) to a file and read that";
 static_assert(FORWARD_READ_BOUND == uint64_t{512} << 20, "PAST_FORWARD_BOUND names the bound");
 
-// Waits until `fd` has bytes or an end to report; false after the wait ran out.
-bool wait_for_input(int fd) {
-  pollfd watched{fd, POLLIN, 0};
-  for (;;) {
-    const int ready = poll(&watched, 1, IMAGE_WAIT_SECONDS * 1000);
-    if (ready > 0) return true;
-    if (ready == 0) return false;
-    if (errno != EINTR) return true;  // the read that follows reports it
-  }
-}
-
 size_t smaller(uint64_t a, size_t b) { return a < b ? static_cast<size_t>(a) : b; }
 
 }  // namespace
@@ -41,21 +29,6 @@ int64_t BufferInput::read_at(uint64_t offset, uint8_t* out, size_t size) {
   const size_t count = smaller(size_ - offset, size);
   if (count != 0) memcpy(out, bytes_ + offset, count);  // an empty read may come with no buffer
   return static_cast<int64_t>(count);
-}
-
-int64_t FileInput::read_at(uint64_t offset, uint8_t* out, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t got = pread(fd_, out + done, size - done, static_cast<off_t>(base_ + offset + done));
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      problem_ = strerror(errno);
-      return -1;
-    }
-    done += static_cast<size_t>(got);
-  }
-  return static_cast<int64_t>(done);
 }
 
 ssize_t ForwardInput::pull_next(uint8_t* out, size_t size) {
@@ -109,23 +82,14 @@ bool ForwardInput::read_on(uint64_t limit) {
 }
 
 ssize_t StreamInput::pull(uint8_t* out, size_t size) {
-  for (;;) {
-    // On a FIFO whose writer has not yet opened it, a read would report the
-    // end at once, where poll waits for the writer.  After some bytes, a
-    // writer that goes quiet for the whole wait has sent what it will.
-    if (!wait_for_input(fd_)) {
-      paused_ = delivered() > 0;
-      if (paused_) return 0;
-      problem_ = NOTHING_DELIVERED;
-      return -1;
-    }
-    const ssize_t got = read(fd_, out, size);
-    if (got >= 0) return got;
-    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-      problem_ = strerror(errno);
-      return -1;
-    }
-  }
+  const ssize_t got = read_stream(fd_, out, size, problem_);
+  if (got != STREAM_QUIET) return got;
+  // After some bytes, a writer that goes quiet for the whole wait has sent
+  // what it will.
+  paused_ = delivered() > 0;
+  if (paused_) return 0;
+  problem_ = NOTHING_DELIVERED;
+  return -1;
 }
 
 GzipInput::GzipInput(ImageInput& compressed) : compressed_(compressed) {

@@ -44,7 +44,8 @@ class BufferInput : public ImageInput {
   size_t size_;
 };
 
-// A regular file, read with pread where asked.
+// A regular file, read where asked (read_at is the host's own:
+// image_source_posix.cpp, image_source_windows.cpp).
 class FileInput : public ImageInput {
  public:
   // The input is the file's bytes from `base` on, `size` of them.

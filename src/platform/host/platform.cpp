@@ -7,8 +7,6 @@
 #include "platform/host/memory_image.h"
 #include "report/quoting.h"
 
-extern char** environ;
-
 namespace platform {
 namespace {
 
@@ -30,8 +28,6 @@ void begin_message(const char* path) {
 }
 
 }  // namespace
-
-Environment process_environment() { return Environment(environ); }
 
 NamedImage named_memory_image() {
   const char* path = getenv(MEMORY_IMAGE_VARIABLE);
