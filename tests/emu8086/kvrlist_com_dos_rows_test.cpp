@@ -96,7 +96,8 @@ const std::vector<Owned> MS_DOS_5_HEADERS = {
     {make_far_ptr(0xD102, 0x0000), "MOUSE (device)", "MOUSE", "device"},
     {make_far_ptr(0xD182, 0x0100), "SMARTDRV", "SMARTDRV", "program"},
     {make_far_ptr(0xF000, 0x0000), "free", "free", "free"},
-    {make_far_ptr(0xFFFF, 0x0040), "HMA", "HMA", "hma"},  // DOS=HIGH
+    // DOS=HIGH, but the emulated 8086 has no HMA: read at 000030h, A20 off
+    {make_far_ptr(0xFFFF, 0x0040), "- (wrapped)", nullptr, "outside"},
 };
 
 const std::vector<DosRow>& dos_rows() {
@@ -174,7 +175,7 @@ const std::vector<DosRow>& dos_rows() {
         {make_far_ptr(0xB000, 0x0000), "excluded", "excluded", "memory_manager"},
         {make_far_ptr(0xC802, 0x0000), "ANSI (device)", "ANSI", "device"},
         {make_far_ptr(0xCA00, 0x0000), "XMS UMB", "XMS UMB", "memory_manager"},
-        {make_far_ptr(0xFFFE, 0x0100), "HMA", "HMA", "hma"}}},
+        {make_far_ptr(0xFFFE, 0x0100), "- (wrapped)", nullptr, "outside"}}},  // no HMA on an 8086
       {"DOS 3.3: stale name bytes, CONFIG.SYS drivers in DOS's block, a freed environment taken again",
        [] {
          DosArena arena(LIST_OF_LISTS, 0x0100, 0x4D5A);  // +66h: past the list's end
@@ -279,7 +280,10 @@ TEST(KvrlistComDosRows, EachDosGivesTheOwnersItsLayoutMeans) {
     const std::string json = json_report(setup.memory);
     for (const Owned& owned : row.headers) {
       const std::string owner = owned.json_owner ? "\"" + std::string(owned.json_owner) + "\"" : "null";
-      EXPECT_NE(json.find("\"owner\": " + owner + ", \"owner_kind\": \"" + owned.kind + "\"}"), std::string::npos)
+      const bool wrapped = census::linear_address(owned.header) >= emu8086::MEGABYTE;
+      EXPECT_NE(json.find("\"owner\": " + owner + ", \"owner_kind\": \"" + owned.kind + "\", \"wrapped\": " +
+                          (wrapped ? "true" : "false") + "}"),
+                std::string::npos)
           << row.dos << ": " << owned.owner << "\n" << json;
     }
   }
