@@ -121,6 +121,15 @@ TEST_F(ImageRules, A20OffReadsWrappedAndSaysWhyHmaOnlyForTheHma) {
   std::copy(off_bytes.begin(), off_bytes.begin() + 0xFFF0, off_bytes.begin() + census_image::MEGABYTE);
   ImageBuilder a20_on(WITH_HMA);
   a20_on.put_chain(0x66, {in_the_hma}, {5}, make_far_ptr(0, 0));
+  // The listing from the vector line on, with the handler's row.
+  const auto listing = [](const std::string& row) {
+    return "vector 66h: entry 0000:0198 holds FFFF:0100\n"
+           "      #  handler    linear  units  total  owner\n" +
+           row +
+           "end: a null link, 0000:0000, ends the chain\n"
+           "arena: none found\n"
+           "total 5, exit status 5\n";
+  };
   const std::string wrapped_row = "      0  FFFF:0100  0000F0      5      5  - (wrapped)\n";
   const struct {
     const char* name;
@@ -129,32 +138,17 @@ TEST_F(ImageRules, A20OffReadsWrappedAndSaysWhyHmaOnlyForTheHma) {
   } cases[] = {
       {"1 MiB", megabyte.bytes(),
        "note: the walk read at or past 100000h, which the dump does not hold: read as\n"
-       "      an 8086 reads it, wrapped to 1 MiB lower (A20 off)\n"
-       "vector 66h: entry 0000:0198 holds FFFF:0100\n"
-       "      #  handler    linear  units  total  owner\n" +
-           wrapped_row +
-           "end: a null link, 0000:0000, ends the chain\n"
-           "arena: none found\n"
-           "total 5, exit status 5\n"},
+       "      an 8086 reads it, wrapped to 1 MiB lower (A20 off)\n" +
+           listing(wrapped_row)},
       {"10FFF0h bytes, A20 off", off_bytes,
        "note: the walk read at or past 100000h, where the dump's 64 KiB repeat its\n"
        "      first: taken with A20 off, so read as an 8086 reads it, wrapped to 1 MiB\n"
-       "      lower\n"
-       "vector 66h: entry 0000:0198 holds FFFF:0100\n"
-       "      #  handler    linear  units  total  owner\n" +
-           wrapped_row +
-           "end: a null link, 0000:0000, ends the chain\n"
-           "arena: none found\n"
-           "total 5, exit status 5\n"},
+       "      lower\n" +
+           listing(wrapped_row)},
       {"10FFF0h bytes, A20 on", a20_on.bytes(),
        "note: the walk read at or past 100000h from the dump: what DOS saw only if A20\n"
-       "      was on when the dump was taken\n"
-       "vector 66h: entry 0000:0198 holds FFFF:0100\n"
-       "      #  handler    linear  units  total  owner\n"
-       "      0  FFFF:0100  1000F0      5      5  HMA\n"
-       "end: a null link, 0000:0000, ends the chain\n"
-       "arena: none found\n"
-       "total 5, exit status 5\n"},
+       "      was on when the dump was taken\n" +
+           listing("      0  FFFF:0100  1000F0      5      5  HMA\n")},
   };
   for (const auto& c : cases) {
     const std::string image = write_file("a20.bin", c.bytes);
