@@ -90,12 +90,13 @@ const char* end_reason_name(const EndRecord& end) {
 
 // The end as one sentence, for the table.
 std::string end_sentence(const EndRecord& end) {
-  char text[160];
+  char text[256];
   const AddressText address = address_text(end.address);
   switch (end.reason) {
     case EndRecord::SIGNATURE:
       if (end.null_link()) return "a null link, 0000:0000, ends the chain";
-      snprintf(text, sizeof text, "%s does not carry the signature%s", address.text,
+      snprintf(text, sizeof text, "%s (owner %s%s) does not carry the signature%s", address.text,
+               html_text(owner_text(end.owner).text).c_str(), end.wrapped ? ", wrapped" : "",
                end.near_miss.found ? " (a near miss)" : "");
       return text;
     case EndRecord::LOOP:
@@ -499,8 +500,9 @@ void HtmlView::table(const SummaryRecord& summary) {
       } else {
         fprintf(out_, "<td>%u</td>", handler.total);
       }
-      fprintf(out_, "<td class=\"owner\">%s</td><td class=\"kind\">%s</td></tr>\n",
-              html_text(owner_text(handler.owner).text).c_str(), look_of(handler.owner.kind).label);
+      fprintf(out_, "<td class=\"owner\">%s%s</td><td class=\"kind\">%s</td></tr>\n",
+              html_text(owner_text(handler.owner).text).c_str(), handler.wrapped ? " (wrapped)" : "",
+              look_of(handler.owner.kind).label);
     }
     if (handlers.size() == table_rows) return;
     // The rest as the same columns in one block of text: a browser lays
