@@ -1,7 +1,24 @@
-# Fails when FILE is larger than LIMIT bytes.
+# Fails unless FILE is exactly as large as DOCUMENT (docs/performance.md)
+# states, within the budget it states there: the table row that begins
+# "| `NAME` | N bytes | at most LIMIT ...", NAME being FILE's name.  The
+# figures stand in that document alone; this keeps them true.
 file(SIZE "${FILE}" size)
 get_filename_component(name "${FILE}" NAME)
-if(size GREATER LIMIT)
-  message(FATAL_ERROR "${name} is ${size} bytes, over its budget of ${LIMIT}")
+get_filename_component(document_name "${DOCUMENT}" NAME)
+file(STRINGS "${DOCUMENT}" rows REGEX "^\\| `${name}` \\|")
+list(LENGTH rows count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "${document_name} has ${count} rows for ${name}, not one")
 endif()
-message(STATUS "${name}: ${size} bytes, within ${LIMIT}")
+if(NOT rows MATCHES "^\\| `[^`]*` \\| ([0-9,]+) bytes \\| at most ([0-9,]+)")
+  message(FATAL_ERROR "${document_name}'s row for ${name} does not read \"| `${name}` | N bytes | at most LIMIT\": ${rows}")
+endif()
+string(REPLACE "," "" stated "${CMAKE_MATCH_1}")
+string(REPLACE "," "" limit "${CMAKE_MATCH_2}")
+if(size GREATER limit)
+  message(FATAL_ERROR "${name} is ${size} bytes, over its budget of ${limit} (${document_name})")
+endif()
+if(NOT size EQUAL stated)
+  message(FATAL_ERROR "${name} is ${size} bytes, but ${document_name} says ${stated}: correct the figure there")
+endif()
+message(STATUS "${name}: ${size} bytes, as ${document_name} says, within ${limit}")

@@ -95,27 +95,9 @@ STACK_SIZE              equ 256         ; the deepest call, DOS's and an
 SMALL_STACK_TOP         equ 100h        ; in too little memory: below the
                                         ; program
 
-LIST_FIRST_BLOCK        equ -2          ; in the list of lists: the arena's
-LIST_UPPER_BLOCK        equ 66h         ; first block, upper memory's first
-NO_UPPER_MEMORY         equ 0FFFFh
-BLOCK_TYPE              equ 0           ; in a memory block's paragraph
-BLOCK_OWNER             equ 1
-BLOCK_SIZE              equ 3
-BLOCK_NAME              equ 8
-BLOCK_NAME_LENGTH       equ 8
-MIDDLE_BLOCK            equ 'M'
-LAST_BLOCK              equ 'Z'
-FREE_OWNER              equ 0
-XMS_UMB_OWNER           equ 6           ; DR-DOS: upper memory from XMS
-EXCLUDED_OWNER          equ 7           ; DR-DOS: an excluded range
-DOS_OWNER               equ 8
-FIRST_MEMORY_MANAGER_OWNER equ 0FFF7h   ; up to FFFFh: a memory manager's own
-SUB_BLOCK_DATA          equ 1           ; in a sub-block's paragraph (its type
-SUB_BLOCK_SIZE          equ 3           ; and name where a block keeps them)
 ARENA_WHOLE             equ 0           ; arena_walk's ends
 ARENA_NOT_A_BLOCK       equ 1
 ARENA_SIZE              equ 2
-PSP_SIGNATURE           equ 20CDh       ; INT 20h at PSP:0000
 ENVIRONMENT_LIMIT       equ 8000h
 PROGRAM_PATH_LIMIT      equ 128
 
@@ -383,8 +365,8 @@ report_handlers:
         mov [main_total], ax
         ret
 
-; mirrors census_report::TextView::end after detail::completed_end, and
-; detail::report_beyond when the walk ended at a near miss
+; mirrors census_report::TextView::end after detail::read_end and
+; detail::owned_end, and detail::hand_over's walk beyond a near miss
 ;   in:  end_kind, end_at, end_index; DS = SS = CS
 ;   clobbers AX, BX, CX, DX, SI, DI, BP, ES
 report_end:
@@ -597,9 +579,11 @@ linear_address:
 
 ; --- The end of the walk, and what lies beyond a near miss ------------------
 
-; mirrors census_report::detail::report_beyond with TextView: the handlers
-; the link of the near-miss header leads to, walked as the census walks
-; (`none` when the header it leads to lacks the signature), and how that ends
+; mirrors census_report::detail::hand_over's walk beyond a near miss (the
+; end census_report::detail::find_chain_facts found, then list_handlers)
+; with TextView: the handlers the link of the near-miss header leads to,
+; walked as the census walks (`none` when the header it leads to lacks the
+; signature), and how that ends
 ;   in:  ES:BX = the near-miss header, DS = SS = CS
 ;   clobbers AX, BX, CX, DX, SI, DI, BP, ES
 put_beyond:
@@ -1153,9 +1137,11 @@ device_owner:
 
 ; --- The findings -----------------------------------------------------------
 
-; mirrors census_report::detail::write_findings: the walk once more, from
-; the first handler, with the finding of each handler of the round that
-; makes the total, then of the header that ends it
+; mirrors census_report::detail::hand_over's findings, which the report
+; keeps as census_report::detail::HandlerLister::counted and owned_end find
+; them: here the walk once more, from the first handler, with the finding of
+; each handler of the round that makes the total, then of the header that
+; ends it
 ;   in:  main_start; DS = SS = CS
 ;   clobbers AX, BX, CX, DX, SI, DI, BP, ES
 put_findings:
@@ -1175,7 +1161,8 @@ put_findings:
 .done:
         ret
 
-; mirrors census_report::detail::write_finding with census_report::finding_at
+; mirrors census_report::detail::own's finding, census_report::finding_at,
+; with TextView::finding
 ;   in:  ES:BX = a header, position = its place in the walk; DS = CS
 ;   out: its warning written when it lies in free memory or the lister's;
 ;        position + 1
@@ -1551,7 +1538,8 @@ flush:
         pop ax
         ret
 
-; mirrors census-report's failed write: one line on handle 2, status 1
+; mirrors census-report's finish_output after a failed write: one line on
+; handle 2, status 1
 write_failed:
         push cs
         pop ds

@@ -60,6 +60,7 @@ class JsonWriter {
     write_owner_members(writer_, owner);
     return *this;
   }
+  const census_report::JsonWriter& writer() const { return writer_; }
 
  private:
   census_report::JsonWriter writer_;
@@ -279,7 +280,7 @@ void write_verdict_members(JsonWriter& json, const Verdict& verdict) {
   }
 }
 
-void write_json(FILE* out, const ComparedImage& before, const ComparedImage& after, const Comparison& comparison) {
+const char* write_json(FILE* out, const ComparedImage& before, const ComparedImage& after, const Comparison& comparison) {
   const WalkFacts& old_walk = before.walk;
   const WalkFacts& new_walk = after.walk;
   JsonWriter json(out);
@@ -335,7 +336,9 @@ void write_json(FILE* out, const ComparedImage& before, const ComparedImage& aft
     json.close('}');
   }
   json.close(']').close('}');
+  if (json.writer().failed()) return json.writer().refusal();
   fputc('\n', out);
+  return nullptr;
 }
 
 // --- HTML ------------------------------------------------------------------
@@ -477,13 +480,14 @@ void write_html(FILE* out, const ComparedImage& before, const ComparedImage& aft
 
 }  // namespace
 
-void write_comparison(FILE* out, ComparisonFormat format, const ComparedImage& before, const ComparedImage& after,
-                      const Comparison& comparison) {
+const char* write_comparison(FILE* out, ComparisonFormat format, const ComparedImage& before,
+                             const ComparedImage& after, const Comparison& comparison) {
   switch (format) {
-    case ComparisonFormat::TEXT: write_text(out, before, after, comparison); return;
-    case ComparisonFormat::JSON: write_json(out, before, after, comparison); return;
-    case ComparisonFormat::HTML: write_html(out, before, after, comparison); return;
+    case ComparisonFormat::TEXT: write_text(out, before, after, comparison); break;
+    case ComparisonFormat::JSON: return write_json(out, before, after, comparison);
+    case ComparisonFormat::HTML: write_html(out, before, after, comparison); break;
   }
+  return nullptr;
 }
 
 }  // namespace census_report

@@ -54,8 +54,10 @@ struct ComparedImage {
 
 enum class ComparisonFormat { TEXT, JSON, HTML };
 
-void write_comparison(FILE* out, ComparisonFormat format, const ComparedImage& before, const ComparedImage& after,
-                      const Comparison& comparison);
+// Returns nullptr, or what the JSON writer refused (json_writer.h) when the
+// JSON it wrote is incomplete.
+const char* write_comparison(FILE* out, ComparisonFormat format, const ComparedImage& before,
+                             const ComparedImage& after, const Comparison& comparison);
 
 }  // namespace census_report
 

@@ -55,6 +55,8 @@ class JsonView : public ReportView {
   void beyond_begins() override;
   void finding(const FindingRecord& finding) override;
   void summary(const SummaryRecord& summary) override;
+  // Whether the JSON written is incomplete, a call refused (json_writer.h).
+  const JsonWriter& writer() const { return json_; }
 
  private:
   void near_miss(const NearMiss& miss);

@@ -79,6 +79,14 @@ int finish_output(const char* what) {
   return PRINTED;
 }
 
+// The JSON writer refused a call (json_writer.h): what stands written is the
+// start of the JSON, not all of it, and no reader may take it for a whole.
+int json_incomplete(const char* refusal) {
+  fflush(stdout);
+  fprintf(stderr, "census-report: the JSON written is incomplete: its writer refused %s\n", refusal);
+  return NOT_READ_OR_NOT_WRITTEN;
+}
+
 int print_help() {
   printf("%s\n\n"
          "Lists the handlers the census counts on the service vector of each\n"
@@ -216,10 +224,10 @@ int compare_images(const Options& options, uint16_t number, census_report::Compa
   }
   if (walks.size() != 2) return NOT_READ_OR_NOT_WRITTEN;
   const census_report::Comparison comparison = census_report::compare_walks(walks[0], walks[1]);
-  census_report::write_comparison(stdout, format,
-                                  census_report::ComparedImage{{options.images[0], formats[0].c_str(), {}, false}, walks[0]},
-                                  census_report::ComparedImage{{options.images[1], formats[1].c_str(), {}, false}, walks[1]},
-                                  comparison);
+  const char* refusal = census_report::write_comparison(
+      stdout, format, census_report::ComparedImage{{options.images[0], formats[0].c_str(), {}, false}, walks[0]},
+      census_report::ComparedImage{{options.images[1], formats[1].c_str(), {}, false}, walks[1]}, comparison);
+  if (refusal != nullptr) return json_incomplete(refusal);
   return finish_output("the comparison");
 }
 
@@ -273,6 +281,7 @@ int main(int argc, char** argv) {
       status = NOT_READ_OR_NOT_WRITTEN;
       continue;
     }
+    if (json.writer().failed()) return json_incomplete(json.writer().refusal());
     if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   }
   html.finish();

@@ -30,6 +30,7 @@ uint16_t walk(const ImageBuilder& image, uint16_t number = 0x66) {
 const FarPtr A = census_cases::WALK_A;
 const FarPtr B = census_cases::WALK_B;
 const FarPtr C = census_cases::WALK_C;
+const FarPtr D = census_cases::WALK_D;
 const FarPtr NOWHERE = census_cases::WALK_NOWHERE;
 
 TEST(VectorEntryAddress, MultipliesBy4InSixteenBitsAndSignExtends) {
@@ -298,6 +299,40 @@ TEST(WalkDriverChain, ReadsTheSameWithAnObserver) {
   std::vector<std::string> events;
   EXPECT_EQ(walk_driver_chain(0x66, plain), walk_driver_chain(0x66, observed, EventLog{&events}));
   EXPECT_EQ(plain.reads(), observed.reads());
+}
+
+// A header whose link and signature lie past FFFFh, read from its segment's
+// start; the next segment, where a walk that carried would look, holds
+// nothing.
+const FarPtr AT_SEGMENT_END = make_far_ptr(0x5000, 0xFFF9);
+
+// The walk from a handler is the census's walk from a vector entry that
+// holds it: the same total on chains that end and chains that loop.
+TEST(WalkChainFrom, WalksAsTheCensusWalksFromTheEntry) {
+  const struct {
+    const char* name;
+    std::function<void(ImageBuilder&)> build;
+    FarPtr first;
+    uint16_t total;
+  } cases[] = {
+      {"no header there", [](ImageBuilder&) {}, NOWHERE, 0},
+      {"a chain to a spoiled signature",
+       [](ImageBuilder& m) { m.put_header(A, 200, B).put_header(B, 100, C).put_header(C, 9, D, "KVR DRIVEr"); }, A, 300},
+      {"a chain whose first header wraps round offset FFFFh",
+       [](ImageBuilder& m) { m.put_header(AT_SEGMENT_END, 255, C).put_header(C, 255, NOWHERE); }, AT_SEGMENT_END, 510},
+      {"a loop back to its second", [](ImageBuilder& m) { m.put_header(A, 1, B).put_header(B, 2, C).put_header(C, 4, B); },
+       A, 7},
+      {"a handler linking to itself", [](ImageBuilder& m) { m.put_header(D, 3, D); }, D, 3},
+  };
+  for (const auto& c : cases) {
+    ImageBuilder image;
+    c.build(image);
+    AddressSpace space(image.bytes());
+    EXPECT_EQ(census::walk_chain_from(c.first, space.memory()), c.total) << c.name;
+    image.set_vector(0x66, c.first);
+    AddressSpace hooked(image.bytes());
+    EXPECT_EQ(walk_driver_chain(0x66, hooked.memory()), c.total) << c.name;
+  }
 }
 
 }  // namespace

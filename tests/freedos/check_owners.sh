@@ -7,7 +7,8 @@
 # MEM /D shows at the handler's linear address: the innermost one, a
 # sub-block before the block that holds it.  MEM /D's segment is a block's
 # memory control block, whose data follow it, but a sub-block's data
-# segment itself.  What the owner must then be:
+# segment itself, and so the root of upper memory (9FC0 for the block at
+# 9FBF).  What the owner must then be:
 #   NAME (device)  a device driver's sub-block of that name, or (where MEM
 #                  shows no sub-blocks, as on DR-DOS) a block of DOS's that
 #                  holds a device whose name starts with NAME
@@ -40,11 +41,14 @@ awk -v memc="$memc" '
     }
   }
   # MEM /D: "  SEGM  TOTAL  (nK)  NAME  TYPE", a sub-block two columns further in.
+  FILENAME == ARGV[1] && /^Upper Memory Detail/ { upper_root = 1 }
   FILENAME == ARGV[1] && /^  [0-9a-f][0-9a-f][0-9a-f][0-9a-f] / {
     segment = hex(substr($0, 3, 4))
     size = substr($0, 7, 11); gsub(/[^0-9]/, "", size)
     sub_block = substr($0, 28, 2) == "  " && substr($0, 30, 1) != " "
-    start = (sub_block ? segment : segment + 1) * 16
+    # The root of upper memory is shown by its data segment too.
+    start = (sub_block || upper_root ? segment : segment + 1) * 16
+    upper_root = 0
     blocks++
     first[blocks] = start; last[blocks] = start + size
     names[blocks] = trim(substr($0, 28, 14)); types[blocks] = trim(substr($0, 42))

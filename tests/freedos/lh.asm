@@ -21,14 +21,7 @@
 HIGH_FIRST      equ     80h             ; strategy: first fit, upper memory first
 
 start:  cld
-        mov     sp, stack_top
-        mov     ah, 4Ah                 ; keep only what this program needs
-        mov     bx, end_of_program + 15
-        mov     cl, 4
-        shr     bx, cl
-        int     21h
-        mov     dx, cannot_shrink_text
-        jc      fail
+        KEEP_ONLY_OWN_MEMORY
 
         mov     si, 81h
         call    skip_spaces
@@ -75,13 +68,7 @@ restore_settings:
         int     21h
         ret
 
-; DX = the line ('$'-terminated); never returns.
-fail:   push    cs
-        pop     ds
-        mov     ah, 9
-        int     21h
-        mov     ax, 4CFFh
-        int     21h
+        FAIL_ROUTINE
 
 %include "command_line.inc"
         PROGRAM_AND_TAIL

@@ -6,13 +6,13 @@
 # TABLE is machines.txt (its format is given at its top); NAME the row's.
 # DOS_PROGRAMS holds CENSUS.COM, KVRLIST.COM, KVRDUMP.COM and the DOSBox
 # suite's test programs (KVRDRV, RUNCEN, ...), TEST_PROGRAMS this suite's
-# (KVRSYS.SYS).  The DOS's files are read from the folders that the
+# (KVRSYS.SYS, LH.COM).  The DOS's files are read from the folders that the
 # environment variables CENSUS_FREEDOS and CENSUS_EDRDOS name; without
 # them the machine is skipped (status 77) with one line.
 #
 # The machine: drive A: a 1.44 MB floppy made with mtools from the FreeDOS
-# boot sector, the kernel, its shell, FreeDOS's memory managers, MEM and
-# FDAPM, the programs and the row's CONFIG.SYS and AUTOEXEC.BAT; drive B:
+# boot sector, the kernel, its shell, FreeDOS's memory managers, MEM,
+# FDAPM and FDINST, the programs and the row's CONFIG.SYS and AUTOEXEC.BAT; drive B:
 # an empty 2.88 MB floppy, the current drive, which collects what the
 # machine writes.  AUTOEXEC.BAT is the row's lines and then the checks
 # every machine makes (see checks_batch below): CENSUS, its status read by
@@ -42,7 +42,7 @@ row=$(awk -v name="$name" '
   END { if (!found) exit 1 }' "$table") || fail "no row 'machine $name' in $table"
 # Every value of KEY, one a line, as the row gives them (text after "KEY: ").
 field() { awk -v key="$1: " 'index($0, key) == 1 { print substr($0, length(key) + 1) }' <<<"$row"; }
-bad_keys=$(awk -F: '$1 !~ /^(kernel|config|autoexec|finally|status|vector|list|expect|physical|on|qemu|fill|time)$/ { print $1 }' <<<"$row")
+bad_keys=$(awk -F: '$1 !~ /^(kernel|config|autoexec|finally|status|vector|list|expect|physical|on|qemu|fill|time|file|package)$/ { print $1 }' <<<"$row")
 [ -z "$bad_keys" ] || fail "unknown keys in its row: $bad_keys"
 
 kernel=$(field kernel)
@@ -74,15 +74,14 @@ case $kernel in
     kernel_dir=$CENSUS_EDRDOS/bin ;;
   *) fail "kernel '$kernel' is neither freedos nor edrdos" ;;
 esac
-for tool in qemu-system-i386 mformat mcopy mtype socat; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
+for tool in qemu-system-i386 mformat mcopy mtype mmd mdir socat setsid timeout; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup installs it)"
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/census-freedos-$name.XXXXXX")
 qemu_group=
 socat_pid=
 finish() {
-  exec 9>&- 2>/dev/null || true
   if [ -n "$qemu_group" ]; then kill -KILL -- "-$qemu_group" 2>/dev/null || true; fi
   if [ -n "$socat_pid" ]; then kill "$socat_pid" 2>/dev/null || true; fi
   if [ -n "${CENSUS_FREEDOS_KEEP:-}" ]; then
@@ -91,6 +90,7 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
+trap 'exit 143' TERM INT HUP
 
 # --- the floppies -----------------------------------------------------------
 crlf() { sed 's/$/\r/'; }
@@ -144,16 +144,45 @@ a=$work/a.img b=$work/b.img
 mformat -C -i "$a" -f 1440 -B "$CENSUS_FREEDOS/boot-sector-1440k.bin" -v CENSUS ::
 mcopy -i "$a" "$kernel_dir/KERNEL.SYS" "$kernel_dir/COMMAND.COM" ::
 [ ! -f "$kernel_dir/SVARCOM.LNG" ] || mcopy -i "$a" "$kernel_dir/SVARCOM.LNG" ::
-for file in HIMEMX.EXE JEMM386.EXE JEMMEX.EXE MEM.EXE FDAPM.COM; do
+for file in HIMEMX.EXE JEMM386.EXE JEMMEX.EXE MEM.EXE FDAPM.COM FDINST.EXE; do
   mcopy -i "$a" "$CENSUS_FREEDOS/bin/$file" ::
 done
 mcopy -i "$a" "$programs"/{CENSUS,KVRLIST,KVRDUMP,KVRDRV,RUNCEN,UMBLINK,HOLE}.COM "$programs/KVRDRV.EXE" \
   "$test_programs/KVRSYS.SYS" "$test_programs/LH.COM" "$work/CONFIG.SYS" "$work/AUTOEXEC.BAT" ::
 mformat -C -i "$b" -f 2880 -v RESULTS ::
+image_of() {
+  case $1 in A) echo "$a" ;; B) echo "$b" ;; *) fail "drive $1 is neither A nor B" ;; esac
+}
+# Puts the host file $1 at DOS path $2 (X:\DIR\NAME), making its folders.
+put_file() {
+  local image dir=::
+  image=$(image_of "${2%%:*}")
+  local path=${2#*:\\} part
+  IFS='\' read -ra parts <<<"$path"
+  for part in "${parts[@]:0:${#parts[@]}-1}"; do
+    dir="$dir/$part"
+    mmd -i "$image" "$dir" 2>/dev/null || true
+  done
+  mcopy -o -i "$image" "$1" "::/${path//\\//}"
+}
+# file: PATH TEXT  a file of one line (CR LF); package: PATH  CENSUS.ZIP there.
+while read -r path text; do
+  [ -n "$path" ] || continue
+  printf '%s\r\n' "$text" >"$work/row-file"
+  put_file "$work/row-file" "$path"
+done < <(field file)
+while read -r path; do
+  [ -n "$path" ] || continue
+  if [ ! -f "${CENSUS_PACKAGE_ZIP:-}" ]; then
+    echo "skipped: CENSUS.ZIP was not built (CENSUS_PACKAGING off; CENSUS_PACKAGE_ZIP: ${CENSUS_PACKAGE_ZIP:-unset})"
+    exit 77
+  fi
+  put_file "$CENSUS_PACKAGE_ZIP" "$path"
+done < <(field package)
 # fill: DRIVE BYTES  leaves only that many bytes free on A: or B:.
 while read -r drive left; do
   [ -n "$drive" ] || continue
-  case $drive in A) image=$a ;; B) image=$b ;; *) fail "fill: drive $drive is neither A nor B" ;; esac
+  image=$(image_of "$drive")
   free=$(mdir -i "$image" :: | awk '/bytes free/ { gsub(/[^0-9]/, "", $0); print }')
   [ "$free" -gt "$left" ] || fail "fill: drive $drive has only $free bytes free"
   head -c $((free - left)) /dev/zero >"$work/FILLER.BIN"
@@ -176,6 +205,8 @@ mkfifo "$work/monitor.in"
 socat - "UNIX-CONNECT:$monitor" <"$work/monitor.in" >"$monitor_log" 2>&1 &
 socat_pid=$!
 exec 9>"$work/monitor.in"
+for _ in $(seq 1 100); do grep -q '(qemu)' "$monitor_log" && break; sleep 0.1; done
+grep -q '(qemu)' "$monitor_log" || fail "QEMU's monitor does not answer"
 
 # Sends one command to the monitor and waits (at most 60 s) until it is done,
 # which its next prompt says.
@@ -183,7 +214,6 @@ prompts() { grep -ao '(qemu)' "$monitor_log" | wc -l; }
 monitor_command() {
   local before
   before=$(prompts)
-  [ "$before" -gt 0 ] || { sleep 0.5; before=$(prompts); }
   echo "$1" >&9
   for _ in $(seq 1 600); do
     [ "$(prompts)" -gt "$before" ] && return 0
@@ -196,6 +226,7 @@ monitor_command() {
 actions() {
   awk -v word="$1" '$1 == word { $1 = ""; print substr($0, 2) }' < <(field on)
   if [ "$1" = DUMPS ]; then
+    echo "info registers"
     echo "memsave 0 0x110000 \"$work/memsave.bin\""
     echo "pmemsave 0 0x110000 \"$work/pmemsave.bin\""
     echo "dump-guest-memory -p \"$work/paging.elf\""
@@ -263,6 +294,15 @@ report_options=() census_environment=()
 if [ -n "$vector" ]; then report_options=(--vector "$vector"); census_environment=("KVR DS=$vector"); fi
 dumps="kvrdump.bin:KVRDUMP memsave.bin:memsave paging.elf:dump-guest-memory_-p"
 physical_dumps="pmemsave.bin:pmemsave physical.elf:dump-guest-memory"
+# Whether the CPU paged at the dumps (CR0's bit 31), as the row says.
+cr0=$(grep -ao 'CR0=[0-9a-f]*' "$monitor_log" | head -1 | cut -d= -f2)
+if [ -z "$cr0" ]; then
+  check_failed "info registers showed no CR0"
+elif [ $((16#$cr0 >> 31)) -eq 1 ] && [ "$physical" != paging ]; then
+  check_failed "the CPU pages (CR0=$cr0): the row wants 'physical: paging'"
+elif [ $((16#$cr0 >> 31)) -eq 0 ] && [ "$physical" = paging ]; then
+  check_failed "the row says 'physical: paging', but the CPU does not page (CR0=$cr0)"
+fi
 # Where the CPU pages, physical memory is not what DOS sees: a physical dump
 # is either read right or refused by name, by both programs alike (the
 # loader refuses a paging PC's physical core; a pmemsave whose DOS blocks

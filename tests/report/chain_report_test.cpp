@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "census/driver_chain.h"
-#include "report/json_writer.h"
 #include "tests/support/json_check.h"
 #include "tests/support/report_json.h"
 #include "tests/support/screen_lines.h"
@@ -227,35 +226,6 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
     EXPECT_EQ(report_of(image, ReportFormat::JSON, c.number), c.json + "\n") << c.name;
     EXPECT_TRUE(census_test::valid_report_json(c.json)) << c.name;
   }
-}
-
-// The writer places the punctuation: commas between members and between
-// elements, at every depth, colons after names, quotes and escapes.
-TEST(JsonWriter, PlacesThePunctuationItself) {
-  const std::string written = census_test::written_text([](FILE* out) {
-    census_report::JsonWriter json(out);
-    json.begin_object();
-    json.member("a");
-    json.begin_array();
-    json.number(1);
-    json.begin_object();
-    json.end_object();
-    json.begin_array();
-    json.end_array();
-    json.string("x\"y\n");
-    json.end_array();
-    json.member("b\\");
-    json.null();
-    json.member("c");
-    json.signed_number(-1);
-    json.member("d");
-    json.begin_object();
-    json.member("e");
-    json.boolean(false);
-    json.end_object();
-    json.end_object();
-  });
-  EXPECT_EQ(written, R"({"a": [1, {}, [], "x\"y\n"], "b\\": null, "c": -1, "d": {"e": false}})");
 }
 
 // A chain of 100,000 handlers, more than an image can hold: handler i at
@@ -560,40 +530,6 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
     EXPECT_TRUE(census_test::valid_report_json(json)) << c.name << ": " << json;
     ASSERT_GE(json.size(), c.json_end.size() + 1) << c.name;
     EXPECT_EQ(json.substr(json.size() - c.json_end.size() - 1), c.json_end + "\n") << c.name << ": " << json;
-  }
-}
-
-// A header whose link and signature lie past FFFFh, read from its segment's
-// start; the next segment, where a walk that carried would look, holds
-// nothing.
-const FarPtr AT_SEGMENT_END = make_far_ptr(0x5000, 0xFFF9);
-
-// The walk from a handler is the census's walk from a vector entry that
-// holds it: the same total on chains that end and chains that loop.
-TEST(WalkChainFrom, WalksAsTheCensusWalksFromTheEntry) {
-  const struct {
-    const char* name;
-    std::function<void(ImageBuilder&)> build;
-    FarPtr first;
-    uint16_t total;
-  } cases[] = {
-      {"no header there", [](ImageBuilder&) {}, NOWHERE, 0},
-      {"a chain to a spoiled signature",
-       [](ImageBuilder& m) { m.put_header(A, 200, B).put_header(B, 100, C).put_header(C, 9, D, "KVR DRIVEr"); }, A, 300},
-      {"a chain whose first header wraps round offset FFFFh",
-       [](ImageBuilder& m) { m.put_header(AT_SEGMENT_END, 255, C).put_header(C, 255, NOWHERE); }, AT_SEGMENT_END, 510},
-      {"a loop back to its second", [](ImageBuilder& m) { m.put_header(A, 1, B).put_header(B, 2, C).put_header(C, 4, B); },
-       A, 7},
-      {"a handler linking to itself", [](ImageBuilder& m) { m.put_header(D, 3, D); }, D, 3},
-  };
-  for (const auto& c : cases) {
-    ImageBuilder image;
-    c.build(image);
-    AddressSpace space(image.bytes());
-    EXPECT_EQ(census::walk_chain_from(c.first, space.memory()), c.total) << c.name;
-    image.set_vector(0x66, c.first);
-    AddressSpace hooked(image.bytes());
-    EXPECT_EQ(census::walk_driver_chain(0x66, hooked.memory()), c.total) << c.name;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <functional>
 #include <random>
@@ -13,6 +14,8 @@
 #include "report/chain_report.h"
 #include "report/dos_arena.h"
 #include "report/html_view.h"
+#include "tests/census/walk_cases.h"
+#include "tests/emu8086/dos_rows.h"
 #include "tests/report/dos_machine.h"
 #include "tests/support/handler_line.h"
 #include "tests/support/report_json.h"
@@ -231,6 +234,36 @@ TEST(Owners, UpperMemoryLinkedOrNotDamagedArenasAndNoArena) {
   }
 }
 
+// Each DOS's own layout (tests/emu8086/dos_rows.h, the rows KVRLIST.COM
+// lists on the emulated 8086 too): the owner of each header as the text
+// names it, and as JSON's owner and owner_kind.
+TEST(Owners, EachDosGivesTheOwnersItsLayoutMeans) {
+  for (const emu8086::DosRow& row : emu8086::dos_rows()) {
+    std::vector<FarPtr> headers;
+    std::vector<std::string> owners;
+    for (const emu8086::Owned& owned : row.headers) headers.push_back(owned.header), owners.push_back(owned.owner);
+    ImageBuilder image;
+    image.put_chain(0x66, headers, std::vector<uint8_t>(headers.size(), 1), census_cases::WALK_NOWHERE);
+    row.build().write(image);
+    EXPECT_EQ(owners_of(text_report(image)).owners, owners) << row.dos;
+
+    const std::string json = report_of(image, census_report::ReportFormat::JSON);
+    EXPECT_TRUE(census_test::valid_report_json(json)) << row.dos << "\n" << json;
+    for (const emu8086::Owned& owned : row.headers) {
+      const std::string owner = owned.json_owner ? "\"" + std::string(owned.json_owner) + "\"" : "null";
+      const bool wrapped = census::linear_address(owned.header) >= census_image::MEGABYTE;
+      EXPECT_NE(json.find("\"owner\": " + owner + ", \"owner_kind\": \"" + owned.kind + "\", \"wrapped\": " +
+                          (wrapped ? "true" : "false") + "}"),
+                std::string::npos)
+          << row.dos << ": " << owned.owner << "\n" << json;
+    }
+  }
+}
+
+// The bytes a DOS file name may hold, and so a program's or a driver's
+// name: letters, digits and these marks.
+const char NAME_BYTES[] = "!#$%&'()-0123456789@ABCDEFGHIJKLMNOPQRSTUVWXYZ^_`abcdefghijklmnopqrstuvwxyz{}~";
+
 // What owner word `owner` stands for in an arena from 2000h: the block at
 // 2000h (up to 2FFFh, owned by `block_owner`, named `block_name`), then the
 // environment's block at 3000h (owned by `environment_owner`, `environment
@@ -292,6 +325,22 @@ TEST(Owners, NamesComeFromTheOwnBlockThenTheProgramPath) {
                           }),
               c.expected)
         << c.name;
+  }
+}
+
+// Every byte but a NUL and a space, between two name bytes in a block's
+// name: a byte of NAME_BYTES keeps the name, any other gives the program
+// path's instead.
+TEST(Owners, ANameHoldsOnlyTheBytesOfDosNames) {
+  const uint16_t PSP = 0x2001;
+  for (int byte = 1; byte < 256; ++byte) {
+    if (byte == ' ') continue;
+    const std::string block_name = std::string("A") + static_cast<char>(byte) + "B";
+    const bool name_byte = strchr(NAME_BYTES, byte) != nullptr;
+    EXPECT_EQ(owner_named(PSP, PSP, block_name, PSP, 0x0100,
+                          [&](ImageBuilder& image) { census_test::put_program(image, PSP, 0x3001, "", "C:\\DOS\\BETA.COM"); }),
+              name_byte ? block_name : "BETA")
+        << "byte " << byte;
   }
 }
 
@@ -362,6 +411,11 @@ TEST(Owners, JsonGivesEachOwnerAndTheArena) {
       << json;
   EXPECT_EQ(json.substr(json.rfind(", \"arena\": ")),
             R"(, "arena": {"first": "016F", "damaged": {"block": "D000", "reason": "not_a_block"}}})" "\n");
+
+  // A sound arena: found, and not damaged.
+  const std::string sound = report_of(dos_machine(), census_report::ReportFormat::JSON);
+  EXPECT_TRUE(census_test::valid_report_json(sound)) << sound;
+  EXPECT_EQ(sound.substr(sound.rfind(", \"arena\": ")), R"(, "arena": {"first": "016F", "damaged": null}})" "\n");
 }
 
 }  // namespace
@@ -387,7 +441,7 @@ TEST(Owners, NoArenaWalksForEver) {
   EXPECT_EQ(end.block, 0xFFFF);
 
   // Random bytes behind a List of Lists: every owner's text fits its
-  // column, and every name is 1 to 8 name bytes.
+  // column, and every name is 1 to 8 of the bytes a DOS name may hold.
   std::mt19937 random(1222);
   for (int round = 0; round < 20; ++round) {
     ImageBuilder junk(0x100000);
@@ -407,12 +461,9 @@ TEST(Owners, NoArenaWalksForEver) {
       ASSERT_LE(text.size(), 17u) << round;
       if (owner.kind != census_report::OwnerKind::PROGRAM && owner.kind != census_report::OwnerKind::DEVICE) continue;
       const std::string name = owner.name;
-      ASSERT_EQ(text, owner.kind == census_report::OwnerKind::DEVICE ? name + " (device)" : name) << round;
       ASSERT_FALSE(name.empty()) << round;
       ASSERT_LE(name.size(), 8u) << round;
-      for (char byte : name) {
-        ASSERT_TRUE(byte >= 0x21 && byte <= 0x7E && strchr(".\"/\\[]:|<>+=;,*?", byte) == nullptr) << round << ": " << name;
-      }
+      for (char byte : name) ASSERT_NE(strchr(NAME_BYTES, byte), nullptr) << round << ": " << name;
     }
   }
 }

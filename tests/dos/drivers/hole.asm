@@ -23,14 +23,7 @@
 MOST_BLOCKS     equ     32              ; free blocks taken before giving up
 
 start:  cld
-        mov     sp, stack_top
-        mov     ah, 4Ah                 ; keep only what this program needs
-        mov     bx, end_of_program + 15
-        mov     cl, 4
-        shr     bx, cl
-        int     21h
-        mov     dx, cannot_shrink_text
-        jc      fail
+        KEEP_ONLY_OWN_MEMORY
 
         call    parse_command_line
         mov     dx, usage_text
@@ -66,13 +59,7 @@ start:  cld
         mov     ah, 4Ch
         int     21h
 
-; DX = the line ('$'-terminated); never returns.
-fail:   push    cs
-        pop     ds
-        mov     ah, 9
-        int     21h
-        mov     ax, 4CFFh
-        int     21h
+        FAIL_ROUTINE
 
 ; Takes every free block, largest first, until none is left.
 ; Out: CF set when free memory is still left after MOST_BLOCKS blocks.
