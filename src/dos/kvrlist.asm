@@ -52,7 +52,8 @@
 ;                    vector, from the operand or the environment
 ;   the report       vector_chosen, report_summary, exit, and the steps
 ;                    vector_chosen calls, as census_report::report_chain
-;                    takes them: find_arena, report_vector,
+;                    takes them: test_a20 (with wrap_linear),
+;                    find_arena, report_vector,
 ;                    report_handlers, report_end, report_arena (then
 ;                    put_findings, among the findings)
 ;   the walk         walk_twice and the census's walk (CHAIN.INC), its ends
@@ -105,6 +106,7 @@ PROGRAM_PATH_LIMIT      equ 128
 END_SIGNATURE           equ 0           ; end_kind
 END_LOOP                equ 1
 NEAR_MISS_BYTES         equ 3           ; a near miss differs in 1 to 3 bytes
+A20_TEST_BYTES          equ 512         ; of the vector table, against FFFF:0010
 
 POSITION_WIDTH          equ 7           ; the handler line's columns, each with
 COUNT_WIDTH             equ 7           ; the two spaces before it
@@ -214,6 +216,7 @@ from_environment:
 ;   never returns
 vector_chosen:
         mov [vector_number], bx
+        call test_a20
         call find_arena
         call report_vector
         call report_handlers
@@ -268,6 +271,50 @@ find_arena:
         mov [upper_block], ax
         jmp check_upper_memory
 
+; mirrors census_report::detail::a20_test_wraps: whether the bytes from
+; FFFF:0010 on read as the vector table's from 0000:0000 (the A20 line off,
+; as on an 8086), read only, a word at a time (no word passes offset FFFFh)
+;   in:  DS = CS
+;   out: a20_wraps = 1 when all A20_TEST_BYTES are alike, else 0
+;   clobbers AX, CX, SI, ES
+test_a20:
+        mov byte [a20_wraps], 0
+        mov ax, 0FFFFh
+        mov es, ax
+        xor si, si
+        mov cx, A20_TEST_BYTES / 2
+        push ds
+        mov ds, si
+.word:
+        mov ax, [si]
+        cmp ax, [es:si+10h]
+        jne .differs
+        inc si
+        inc si
+        loop .word
+        pop ds
+        mov byte [a20_wraps], 1
+        ret
+.differs:
+        pop ds
+        ret
+
+; mirrors census_report::detail::read_at: where a header is read, 1 MiB
+; lower at and past 100000h when the A20 line is off
+;   in:  DX:AX = its linear address; DS = CS
+;   out: DX:AX = the linear address read; read_wrapped = 1 when wrapped
+;   preserves everything else
+wrap_linear:
+        mov byte [read_wrapped], 0
+        cmp dx, 10h
+        jb .done
+        cmp byte [a20_wraps], 0
+        je .done
+        sub dx, 10h
+        mov byte [read_wrapped], 1
+.done:
+        ret
+
 ; mirrors census_report::TextView::vector: the vector line, its entry and
 ; the handler it holds, then the handler lines' heading
 ;   in:  vector_number; DS = SS = CS
@@ -314,8 +361,8 @@ report_handlers:
         mov [main_total], ax
         ret
 
-; mirrors census_report::TextView::end after detail::completed_end, and
-; detail::report_beyond when the walk ended at a near miss
+; mirrors census_report::TextView::end after detail::read_end and
+; detail::owned_end, and detail::hand_over's walk beyond a near miss
 ;   in:  end_kind, end_at, end_index; DS = SS = CS
 ;   clobbers AX, BX, CX, DX, SI, DI, BP, ES
 report_end:
@@ -450,11 +497,12 @@ list_counted:
         mov ch, 0
         add [total], cx
         cmp byte [listing], 0
-        je .done
+        je .not_listed
         cmp byte [findings_walk], 0
         je .line
         call put_finding
-        jmp short .done
+.not_listed:
+        jmp .done                       ; past a short jump's reach
 .line:
         mov [line_units], cl
         mov ax, [position]
@@ -469,6 +517,7 @@ list_counted:
         mov si, text_gap
         call put_text
         call linear_address
+        call wrap_linear
         mov [line_linear], ax
         mov [line_linear+2], dx
         mov ch, 2
@@ -495,6 +544,10 @@ list_counted:
         mov dx, [line_linear+2]
         call put_owner
         mov si, text_crlf
+        cmp byte [read_wrapped], 0
+        je .line_end
+        mov si, text_wrapped
+.line_end:
         call put_text
 .done:
         pop bp
@@ -522,9 +575,11 @@ linear_address:
 
 ; --- The end of the walk, and what lies beyond a near miss ------------------
 
-; mirrors census_report::detail::report_beyond with TextView: the handlers
-; the link of the near-miss header leads to, walked as the census walks
-; (`none` when the header it leads to lacks the signature), and how that ends
+; mirrors census_report::detail::hand_over's walk beyond a near miss (the
+; end census_report::detail::find_chain_facts found, then list_handlers)
+; with TextView: the handlers the link of the near-miss header leads to,
+; walked as the census walks (`none` when the header it leads to lacks the
+; signature), and how that ends
 ;   in:  ES:BX = the near-miss header, DS = SS = CS
 ;   clobbers AX, BX, CX, DX, SI, DI, BP, ES
 put_beyond:
@@ -554,9 +609,10 @@ put_beyond:
         call put_text
         jmp put_end
 
-; mirrors census_report::detail::completed_end with TextView::end, up to
-; the near miss
-;   in:  end_kind, end_at, end_index; DS = CS
+; mirrors census_report::TextView::end after detail::read_end and
+; detail::owned_end, up to the near miss: a missing signature's line names
+; the owner of the memory read, as a handler line does
+;   in:  end_kind, end_at, end_index, a20_wraps; DS = CS
 ;   out: the end line ("end: ..."), CRLF
 ;   clobbers AX, BX, CX, DX, SI, DI, ES
 put_end:
@@ -572,6 +628,24 @@ put_end:
         jmp put_text
 .signature:
         call put_far
+        mov si, text_owner_open
+        call put_text
+        push es
+        push bx
+        call linear_address
+        call wrap_linear
+        call put_owner
+        pop bx
+        pop es
+        mov si, text_owner_close
+        cmp byte [read_wrapped], 0
+        je .owner_closed
+        mov si, text_owner_wrapped
+        cmp byte [line_beyond], 0       ; beyond a near miss the reason
+        je .owner_closed                ; would pass column 79: folded
+        mov si, text_owner_wrapped_fold
+.owner_closed:
+        call put_text
         mov si, text_no_signature
         call put_text
         xor di, di
@@ -1059,11 +1133,13 @@ device_owner:
 
 ; --- The findings -----------------------------------------------------------
 
-; mirrors census_report::detail::report_findings: the walk once more, from
-; the first handler, with the finding of each handler of the round that
-; makes the total, then of the header that ends it; for a vector whose
-; entry lies outside the vector table (census_report::hooked_through_dos)
-; only the note that says so, as census_report::TextView::summary writes it
+; mirrors census_report::detail::hand_over's findings, which the report
+; keeps as census_report::detail::HandlerLister::counted and owned_end find
+; them: here the walk once more, from the first handler, with the finding of
+; each handler of the round that makes the total, then of the header that
+; ends it; for a vector whose entry lies outside the vector table
+; (census_report::hooked_through_dos) only the note that says so, as
+; census_report::TextView::summary writes it
 ;   in:  main_start, vector_number; DS = SS = CS
 ;   clobbers AX, BX, CX, DX, SI, DI, BP, ES
 put_findings:
@@ -1088,7 +1164,8 @@ put_findings:
 .done:
         ret
 
-; mirrors census_report::detail::report_finding with census_report::finding_at
+; mirrors census_report::detail::own's finding, census_report::finding_at,
+; with TextView::finding
 ;   in:  ES:BX = a header, position = its place in the walk; DS = CS
 ;   out: its warning written when it lies in free memory or the lister's;
 ;        position + 1
@@ -1097,6 +1174,7 @@ put_finding:
         mov [finding_at], bx
         mov [finding_at+2], es
         call linear_address
+        call wrap_linear
         call header_paragraph
         jc .none
         mov si, text_kvrlist
@@ -1562,6 +1640,11 @@ text_gap:               db "  ", 0
 text_end:               db "end: ", 0
 text_beyond_prefix:     db "beyond ", 0
 text_null_link:         db "a null link, 0000:0000, ends the chain", 13, 10, 0
+text_owner_open:        db " (owner ", 0
+text_owner_close:       db ")", 0
+text_owner_wrapped:     db ", wrapped)", 0
+text_owner_wrapped_fold: db ", wrapped)", 13, 10, "   ", 0
+text_wrapped:           db " (wrapped)", 13, 10, 0
 text_no_signature:      db " does not carry the signature:", 13, 10
                         db "     ", 0 ; the ten bytes on a line of their own
 text_is_not:            db '" is not "', 0
@@ -1643,6 +1726,8 @@ upper_block:    resw 1                  ; upper memory's first block
 upper_followed: resb 1                  ; its blocks walk cleanly
 device_block:   resw 1                  ; the driver sub-block found, or 0
 vector_number:  resw 1
+a20_wraps:      resb 1                  ; FFFF:0010 on reads as 0000:0000 on
+read_wrapped:   resb 1                  ; wrap_linear's last address wrapped
 
 ; The walk's state: what one walk (walk_twice, three times over: the
 ; handlers, beyond a near miss, the findings) is given, what it carries
@@ -1655,7 +1740,7 @@ vector_number:  resw 1
 ;   listing        w walk_twice, list_second_round r list_counted
 ;   walk_lists     w walk_twice                    r list_second_round
 ;   line_beyond    w report_handlers, put_beyond, put_findings
-;                                                  r list_counted
+;                                                  r list_counted, put_end
 ;   end_kind, end_at, end_index
 ;                  w walk_end           r report_end, put_end, put_findings
 ;   total          w walk_twice, list_second_round, list_counted

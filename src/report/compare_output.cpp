@@ -218,12 +218,8 @@ void write_end_json(JsonWriter& json, const WalkFacts& walk) {
   const EndRecord& end = walk.end;
   json.open('{').key("reason").string(REASONS[end.reason]).key("address").address(end.address);
   json.key("linear").number(static_cast<long>(census::linear_address(end.address)));
-  json.key("owner");
-  if (end.reason == EndRecord::SIGNATURE && !end.null_link()) {
-    json.owner(walk.end_owner);
-  } else {
-    json.null();
-  }
+  // The end's owner and its kind, as the report's end carries them.
+  json.owner_members(end.reason == EndRecord::SIGNATURE && !end.null_link() ? walk.end_owner : Owner{});
   json.key("null_link").boolean(end.null_link()).key("near_miss").boolean(walk.near_miss());
   json.key("index");
   if (end.reason == EndRecord::LOOP) {

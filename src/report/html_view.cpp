@@ -90,12 +90,13 @@ const char* end_reason_name(const EndRecord& end) {
 
 // The end as one sentence, for the table.
 std::string end_sentence(const EndRecord& end) {
-  char text[160];
+  char text[256];
   const AddressText address = address_text(end.address);
   switch (end.reason) {
     case EndRecord::SIGNATURE:
       if (end.null_link()) return "a null link, 0000:0000, ends the chain";
-      snprintf(text, sizeof text, "%s does not carry the signature%s", address.text,
+      snprintf(text, sizeof text, "%s (owner %s%s) does not carry the signature%s", address.text,
+               html_text(owner_text(end.owner).text).c_str(), end.wrapped ? ", wrapped" : "",
                end.near_miss.found ? " (a near miss)" : "");
       return text;
     case EndRecord::LOOP:
@@ -153,7 +154,7 @@ void HtmlView::begin(const ImageRecord& image) {
   image_.name = image.label.name;
   image_.format = image.label.format;
   image_.cpu = image.label.cpu;
-  image_.beyond_1mib = image.beyond_1mib;
+  image_.record = image;
 }
 
 void HtmlView::vector(const VectorRecord& vector) {
@@ -215,7 +216,9 @@ void HtmlView::section(const SummaryRecord& summary) {
 void HtmlView::warnings(const SummaryRecord& summary) {
   std::vector<std::string> lines;
   char text[200];
-  if (const char* note = beyond_1mib_note(image_.beyond_1mib)) lines.push_back(note);
+  for (const NoteText& note : image_notes(image_.record)) {
+    if (note.text[0] != '\0') lines.push_back(note.text);
+  }
   if (image_.end.reason == EndRecord::NOT_IN_DUMP) {
     lines.push_back("the walk reached memory the dump does not hold: the total is the total before the hole");
   }
@@ -238,7 +241,11 @@ void HtmlView::warnings(const SummaryRecord& summary) {
                     "handler is taken as left dangling");
   }
   if (!summary.arena.found) lines.push_back("no DOS memory arena found: no owners");
-  if (summary.arena.damage != ArenaDamage::NONE) {
+  if (summary.arena.damage == ArenaDamage::NOT_IN_DUMP) {
+    snprintf(text, sizeof text, "the dump does not hold the DOS memory block at %04Xh: owners past it unknown",
+             summary.arena.damaged_block);
+    lines.push_back(text);
+  } else if (summary.arena.damage != ArenaDamage::NONE) {
     snprintf(text, sizeof text, "the DOS memory arena is damaged at %04Xh (%s): owners only up to that block",
              summary.arena.damaged_block,
              summary.arena.damage == ArenaDamage::SIZE ? "its size runs past FFFFh" : "not an M or Z block");
@@ -498,8 +505,9 @@ void HtmlView::table(const SummaryRecord& summary) {
       } else {
         fprintf(out_, "<td>%u</td>", handler.total);
       }
-      fprintf(out_, "<td class=\"owner\">%s</td><td class=\"kind\">%s</td></tr>\n",
-              html_text(owner_text(handler.owner).text).c_str(), look_of(handler.owner.kind).label);
+      fprintf(out_, "<td class=\"owner\">%s%s</td><td class=\"kind\">%s</td></tr>\n",
+              html_text(owner_text(handler.owner).text).c_str(), handler.wrapped ? " (wrapped)" : "",
+              look_of(handler.owner.kind).label);
     }
     if (handlers.size() == table_rows) return;
     // The rest as the same columns in one block of text: a browser lays

@@ -21,6 +21,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "report/chain_compare.h"
 #include "report/compare_output.h"
 #include "report/html_view.h"
+#include "report/physical_dump.h"
 #include "report/json_view.h"
 #include "report/quoting.h"
 #include "report/report_walk.h"
@@ -158,11 +160,17 @@ bool choose_vector(const Options& options, uint16_t& number) {
   return parsed.has_number;
 }
 
+bool standard_input_is_a_file() {
+  struct stat status;
+  return fstat(0, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 // Loads the image at `path`, or says on standard error why it cannot.
 bool load_image(const char* path, platform::MemoryImage& image, bool& standard_input_read, const char*& format) {
-  // Standard input delivers its image once; a second `-` (or /dev/stdin,
-  // or any name of the same file) would read what the first left behind.
-  const bool standard_input = platform::names_standard_input(path);
+  // A pipe on standard input delivers its image once; a second `-` (or
+  // /dev/stdin, or any name of the same pipe) would read what the first left
+  // behind.  A regular file there is read by position, as often as named.
+  const bool standard_input = platform::names_standard_input(path) && !standard_input_is_a_file();
   const platform::ImageLoad load =
       standard_input && standard_input_read
           ? platform::ImageLoad{platform::ImageLoad::UNREADABLE, "standard input was read already", ""}
@@ -179,6 +187,16 @@ bool load_image(const char* path, platform::MemoryImage& image, bool& standard_i
   return true;
 }
 
+// An image whose count would rest on memory the dump does not show, refused
+// by name as the census refuses it.
+void refuse(const char* path, const census_report::UpperMemoryRecord& upper) {
+  fflush(stdout);  // the reports before it come first
+  fputs("census-report: memory image ", stderr);
+  write_echoed(stderr, path);
+  fputs(": ", stderr);
+  census_report::write_upper_memory_refusal(stderr, upper);
+}
+
 // The two walks are recorded one after the other in the one image.
 int compare_images(const Options& options, uint16_t number, census_report::ComparisonFormat format,
                    platform::MemoryImage& image) {
@@ -186,7 +204,8 @@ int compare_images(const Options& options, uint16_t number, census_report::Compa
     const std::string given = std::to_string(options.images.size());
     return usage_error("--compare takes two images, BEFORE and AFTER, not ", given.c_str());
   }
-  if (platform::names_standard_input(options.images[0]) && platform::names_standard_input(options.images[1])) {
+  if (platform::names_standard_input(options.images[0]) && platform::names_standard_input(options.images[1]) &&
+      !standard_input_is_a_file()) {
     return usage_error("--compare: standard input holds one image; it cannot be both BEFORE and AFTER");
   }
   std::vector<census_report::WalkFacts> walks;
@@ -196,7 +215,12 @@ int compare_images(const Options& options, uint16_t number, census_report::Compa
     const char* loaded_format = nullptr;
     if (!load_image(path, image, standard_input_read, loaded_format)) continue;
     formats.push_back(loaded_format);
-    walks.push_back(census_report::record_walk(number, image.memory()));
+    walks.push_back(census_report::record_walk(
+        number, image.memory(), census_report::ImageLabel{path, loaded_format, image.cpu(), image.wraps_at_1mib()}));
+    if (walks.back().upper.refused()) {
+      refuse(path, walks.back().upper);
+      walks.pop_back();
+    }
   }
   if (walks.size() != 2) return NOT_READ_OR_NOT_WRITTEN;
   const census_report::Comparison comparison = census_report::compare_walks(walks[0], walks[1]);
@@ -249,8 +273,14 @@ int main(int argc, char** argv) {
       status = NOT_READ_OR_NOT_WRITTEN;
       continue;
     }
-    census_report::report_image(view, census_report::ImageLabel{path, loaded_format, image.cpu(), image.wraps_at_1mib()},
-                                number, image.memory());
+    const census_report::ImageReport report = census_report::report_image(
+        view, census_report::ImageLabel{path, loaded_format, image.cpu(), image.wraps_at_1mib()}, number,
+        image.memory());
+    if (report.refused) {
+      refuse(path, report.upper);
+      status = NOT_READ_OR_NOT_WRITTEN;
+      continue;
+    }
     if (json.writer().failed()) return json_incomplete(json.writer().refusal());
     if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   }

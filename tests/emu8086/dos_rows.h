@@ -94,7 +94,8 @@ inline const std::vector<Owned> MS_DOS_5_HEADERS = {
     {make_far_ptr(0xD102, 0x0000), "MOUSE (device)", "MOUSE", "device"},
     {make_far_ptr(0xD182, 0x0100), "SMARTDRV", "SMARTDRV", "program"},
     {make_far_ptr(0xF000, 0x0000), "free", "free", "free"},
-    {make_far_ptr(0xFFFF, 0x0040), "HMA", "HMA", "hma"},  // DOS=HIGH
+    // DOS=HIGH, but these machines are 8086s (1 MiB, A20 off): read at 000030h
+    {make_far_ptr(0xFFFF, 0x0040), "- (wrapped)", nullptr, "outside"},
 };
 
 inline const std::vector<DosRow>& dos_rows() {
@@ -172,7 +173,7 @@ inline const std::vector<DosRow>& dos_rows() {
         {make_far_ptr(0xB000, 0x0000), "excluded", "excluded", "memory_manager"},
         {make_far_ptr(0xC802, 0x0000), "ANSI (device)", "ANSI", "device"},
         {make_far_ptr(0xCA00, 0x0000), "XMS UMB", "XMS UMB", "memory_manager"},
-        {make_far_ptr(0xFFFE, 0x0100), "HMA", "HMA", "hma"}}},
+        {make_far_ptr(0xFFFE, 0x0100), "- (wrapped)", nullptr, "outside"}}},  // no HMA on an 8086
       {"Enhanced DR-DOS: the kernel's data, the List of Lists among them, in a sub-block of the first block",
        [] {
          // As the kernel of 2025 keeps it under HIMEMX and JEMM386 with

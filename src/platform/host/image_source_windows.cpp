@@ -159,6 +159,14 @@ ImageLoad load_memory_image(const char* path, MemoryImage& image) {
       if (base < 0 || base > size) base = 0;
       FileInput input(fd, base, size - base);
       load = read_memory_image(input, image);
+      // ReadFile at an offset moves the file pointer, which pread leaves
+      // alone: put it back, so that the file on standard input is read by
+      // position as often as it is named, as on POSIX.
+      if (standard_input) {
+        LARGE_INTEGER back{};
+        back.QuadPart = base;
+        SetFilePointerEx(handle, back, nullptr, FILE_BEGIN);
+      }
     }
   } else {
     StreamInput input(fd);
