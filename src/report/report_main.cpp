@@ -151,7 +151,9 @@ bool choose_vector(const Options& options, uint16_t& number) {
 }
 
 // Loads the image at `path`, or says on standard error why it cannot.
-bool load_image(const char* path, platform::MemoryImage& image, bool& standard_input_read, const char*& format) {
+// On failure `problem` (when given) holds why.
+bool load_image(const char* path, platform::MemoryImage& image, bool& standard_input_read, const char*& format,
+                std::string* problem = nullptr) {
   // Standard input delivers its image once; a second `-` (or /dev/stdin,
   // or any name of the same file) would read what the first left behind.
   const bool standard_input = platform::names_standard_input(path);
@@ -165,6 +167,7 @@ bool load_image(const char* path, platform::MemoryImage& image, bool& standard_i
     fputs("census-report: memory image ", stderr);
     write_echoed(stderr, path);
     fprintf(stderr, ": %s\n", load.problem);
+    if (problem != nullptr) *problem = load.problem;
     return false;
   }
   format = load.format;
@@ -237,7 +240,9 @@ int main(int argc, char** argv) {
   bool standard_input_read = false;
   for (const char* path : options.images) {
     const char* loaded_format = nullptr;
-    if (!load_image(path, image, standard_input_read, loaded_format)) {
+    std::string problem;
+    if (!load_image(path, image, standard_input_read, loaded_format, &problem)) {
+      if (options.html) html.unreadable(path, problem.c_str());
       status = NOT_READ_OR_NOT_WRITTEN;
       continue;
     }
@@ -245,7 +250,10 @@ int main(int argc, char** argv) {
                                 number, image.memory());
     if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   }
-  html.finish();
+  if (options.html && !html.finish()) {
+    fprintf(stderr, "census-report: cannot write the page: its sections kept aside cannot be read back\n");
+    return NOT_READ_OR_NOT_WRITTEN;
+  }
   if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   return status;
 }
