@@ -232,6 +232,20 @@ def label_problems(dom, where):
     return problems
 
 
+def legend_problems(dom):
+    """Each owner kind told apart without colour: its own letter and its own pattern's marks."""
+    patterns = {p.attributes["id"]: repr([(e.tag, sorted(e.attributes.items())) for e in list(p.all())[1:]
+                                          if e.tag != "g"]) for p in dom.root.all("pattern")}
+    letters, marks = [], []
+    for swatch in dom.root.all("g", "swatch"):
+        letters += [t.text() for t in swatch.all("text") if len(t.text()) == 1]
+        marks += [patterns.get(r.attributes.get("fill", "")[5:-1]) for r in swatch.all("rect")
+                  if r.attributes.get("fill", "").startswith("url(")]
+    if len(letters) != 8 or len(set(letters)) != 8 or len(marks) != 8 or len(set(marks)) != 8:
+        return [f"the legend's 8 kinds have letters {letters} and {len(set(marks))} different patterns"]
+    return []
+
+
 def style_problems(page_text):
     """The style sheet's text colours against its backgrounds, and its print rules."""
     style = re.search(r"<style>(.*?)</style>", page_text, re.S).group(1)
@@ -457,6 +471,7 @@ def main(arguments):
     for number_, (section, image) in enumerate(zip(dom.root.all("section"), shown)):
         problems += check_section(dom, section, image, f"image {number_} ({image['file']})")
     problems += label_problems(dom, page)
+    problems += legend_problems(dom)
 
     picture, shot = screenshot(chromium, url, png_file)
     if picture is None:
