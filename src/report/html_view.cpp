@@ -419,10 +419,12 @@ struct Piece {
   bool cut = false;
 };
 
+// A place of handlers outside every block is drawn at least 4 pixels wide,
+// so that it shows.
 double piece_width(const Piece& piece, bool& cut) {
   const double width = static_cast<double>(piece.end - piece.first) / HtmlView::BYTES_PER_PIXEL;
   cut = width > CUT_WIDTH;
-  return cut ? CUT_WIDTH : std::max(1.0, width);
+  return cut ? CUT_WIDTH : std::max(piece.block ? 1.0 : 4.0, width);
 }
 
 // Where `linear` stands in its piece.
@@ -681,20 +683,28 @@ void HtmlView::memory_map() {
                                    [](uint32_t at, const Piece& piece) { return at < piece.first; });
       return next == pieces.end() ? SPACE : next->first;
     };
+    // Handlers in the HMA show the whole HMA; any other place is a run of
+    // handlers' headers.
     std::vector<Piece> places;
+    bool in_hma = false;
     for (uint32_t linear : outside) {
+      if (linear >= HMA_BEGIN) {
+        in_hma = true;
+        continue;
+      }
       const uint32_t first = linear & ~uint32_t{15};
-      const uint32_t end = std::min<uint32_t>({linear + HEADER_BYTES, SPACE, next_block(linear)});
+      const uint32_t end = std::min<uint32_t>({linear + HEADER_BYTES, HMA_BEGIN, next_block(linear)});
       if (!places.empty() && first <= places.back().end + 320 && next_block(places.back().first) > linear) {
         places.back().end = std::max(places.back().end, end);
         continue;
       }
-      const bool hma = first >= HMA_BEGIN;
-      places.push_back(Piece{first, end, hma ? OwnerKind::HMA : OwnerKind::OUTSIDE, hma ? "HMA" : "outside", "", false});
+      places.push_back(Piece{first, end, OwnerKind::OUTSIDE, "outside", "", false});
     }
     for (Piece& place : places) {
-      place.title = std::string(place.kind == OwnerKind::HMA ? "in the HMA" : "outside every block") + ": " +
-                    hex(place.first, 6) + "h-" + hex(place.end - 1, 6) + "h, where handlers lie";
+      place.title = "outside every block: " + hex(place.first, 6) + "h-" + hex(place.end - 1, 6) + "h, where handlers lie";
+    }
+    if (in_hma) {
+      places.push_back(Piece{HMA_BEGIN, SPACE, OwnerKind::HMA, "HMA", "the HMA, 100000h-10FFEFh, where handlers lie", false});
     }
     pieces.insert(pieces.end(), places.begin(), places.end());
     std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.first < b.first; });

@@ -15,7 +15,8 @@ Chromium logs no console message for it, and its DOM holds:
     per handler drawn, in chain order, each carrying its address (the
     handlers beyond a near miss dashed, a note of the handlers not drawn),
     the end box with the reason pages.json gives; a tick per drawn handler
-    linked to the table row of its address; loop arrows that cross no box
+    linked to the table row of its address (a handler in the HMA on a band
+    of the HMA); loop arrows that cross no box
     and end on the box they return to;
   - every SVG label at least 4.5:1 against what it is drawn on, and every
     colour the style sheet gives text at least 4.5:1 against every
@@ -333,6 +334,20 @@ def tick_problems(dom, section, where):
     return problems
 
 
+def hma_problems(section, position, where):
+    """The handler's tick on a band of the HMA."""
+    places = [tuple(number(r.attributes.get(k)) for k in ("x", "y", "width", "height"))
+              for r in section.all("rect") if {"block", "hma", "place"} <= set(r.classes())]
+    for tick in section.all("a", "tick"):
+        if tick.attributes.get("data-position") != position or "beyond" in tick.classes():
+            continue
+        line = next(tick.all("line"))
+        x, y = number(line.attributes.get("x1")), number(line.attributes.get("y1"))
+        if any(px <= x <= px + pw and y == py + ph for px, py, pw, ph in places):
+            return []
+    return [f"{where}: handler {position}'s tick is on no band of the HMA ({len(places)} such bands)"]
+
+
 def check_section(dom, section, image, where):
     problems = []
     if image["unreadable"]:
@@ -374,6 +389,8 @@ def check_section(dom, section, image, where):
     if not ends or ends[0] != image["end"]:
         problems.append(f"{where}: the end box says {ends}, not {image['end']}")
     problems += tick_problems(dom, section, where)
+    if image["hma_handler"] >= 0:
+        problems += hma_problems(section, str(image["hma_handler"]), where)
     loops, count = loop_problems(section, where)
     problems += loops
     if (count > 0) != (image["end"] == "loop"):

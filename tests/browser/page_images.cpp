@@ -29,6 +29,7 @@ struct Image {
   std::string answer = "";  // the answer block's text, its marked bytes in [ ]; "" when not checked
   std::string unreadable = "";  // for an image that cannot be read: why
   std::string small_block = "";  // the linear address of a 320-byte block the band must show, 6 digits
+  int hma_handler = -1;  // the position of a handler the band must show in the HMA
 };
 
 struct Page {
@@ -41,9 +42,10 @@ const FarPtr NOWHERE = make_far_ptr(0x0C00, 0x0040);
 const FarPtr NULL_LINK = make_far_ptr(0, 0);
 
 // DOS's own block, a free one, two programs (one named in its block, one by
-// its environment's program path) and upper memory with a named driver.
-ImageBuilder dos_machine() {
-  ImageBuilder image;
+// its environment's program path) and upper memory with a named driver;
+// `size` bytes, 1 MiB or with the HMA.
+ImageBuilder dos_machine(size_t size = census_image::MEGABYTE) {
+  ImageBuilder image(size);
   census_test::put_list_of_lists(image, LIST_OF_LISTS, 0x016F, 0x9FFF);
   census_test::put_blocks(image, {
                                      {0x016F, 'M', 0x0008, 0x0001, ""},
@@ -228,6 +230,15 @@ int main(int argc, char** argv) {
   }
   pages.push_back({"tsr", {{"tsr.img", tsr, {}, "signature", "", "", "029890"}}});
 
+  // A handler in the HMA, of a dump that holds it.
+  const std::vector<FarPtr> high = {make_far_ptr(0x0177, 0x0100), make_far_ptr(0xFFFF, 0x0100)};
+  {
+    ImageBuilder image = dos_machine(0x10FFF0);
+    image.put_chain(0x66, high, {2, 3}, make_far_ptr(0xF000, 0x1060));
+    write(folder + "/hma.img", image.bytes());
+  }
+  pages.push_back({"hma", {{"hma.img", high, {}, "signature", "", "", "", 1}}});
+
   // Loops of 300 handlers: back to #5, drawn, and to #260, past the boxes
   // drawn.
   const std::vector<FarPtr> long_loop = packed_handlers(300);
@@ -251,7 +262,8 @@ int main(int argc, char** argv) {
       manifest += (i ? ", " : "") + std::string("{\"file\": \"") + image.file + "\", \"counted\": " +
                   addresses(image.counted) + ", \"beyond\": " + addresses(image.beyond) + ", \"end\": \"" + image.end +
                   "\", \"answer\": \"" + json_text(image.answer) + "\", \"unreadable\": \"" + image.unreadable +
-                  "\", \"small_block\": \"" + image.small_block + "\"}";
+                  "\", \"small_block\": \"" + image.small_block +
+                  "\", \"hma_handler\": " + std::to_string(image.hma_handler) + "}";
     }
     manifest += "]";
   }
