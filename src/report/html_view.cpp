@@ -113,6 +113,12 @@ std::string hex(uint32_t value, int digits) {
   return text;
 }
 
+// Whose memory holds the header that ends the walk, as the listing says it:
+// "(owner ALPHA)", "(owner HMA, wrapped)".
+std::string end_owner(const EndRecord& end) {
+  return "(owner " + html_text(owner_text(end.owner).text) + (end.wrapped ? ", wrapped)" : ")");
+}
+
 // The end in one line, for the index and the picture's summary.
 std::string end_sentence(const EndRecord& end) {
   char text[160];
@@ -120,7 +126,7 @@ std::string end_sentence(const EndRecord& end) {
   switch (end.reason) {
     case EndRecord::SIGNATURE:
       if (end.null_link()) return "a null link, 0000:0000, ends the chain";
-      snprintf(text, sizeof text, "%s does not carry the signature%s", address.text,
+      snprintf(text, sizeof text, "%s %s does not carry the signature%s", address.text, end_owner(end).c_str(),
                end.near_miss.found ? " (a near miss)" : "");
       return text;
     case EndRecord::LOOP:
@@ -149,7 +155,7 @@ bool differs(const EndRecord& end, int i) {
 std::string end_html(const EndRecord& end) {
   std::string out = end.beyond ? "beyond end: " : "end: ";
   if (end.reason != EndRecord::SIGNATURE || end.null_link()) return out + end_sentence(end);
-  out += std::string(address_text(end.address).text) + " does not carry the signature:\n     ";
+  out += std::string(address_text(end.address).text) + " " + end_owner(end) + " does not carry the signature:\n     ";
   char text[64];
   for (int i = 0; i < static_cast<int>(census::SIGNATURE_LENGTH); ++i) {
     snprintf(text, sizeof text, "%02X", end.bytes[i]);
@@ -202,7 +208,7 @@ constexpr char PAGE_STYLE[] =
     // the time), each block as tall as its lines meanwhile.
     "tr.rest pre{margin:0;font-size:13px;line-height:16px;content-visibility:auto;"
     "contain-intrinsic-size:auto 16000px}"
-    "table.handlers td.wrapped{color:#b3261e}"
+    "table.handlers span.wrapped{color:#b3261e}"
     "table.index td{text-align:left}"
     "table.index tr.unreadable td{color:#b3261e}"
     "section.unreadable p{font-family:monospace}"
@@ -297,11 +303,11 @@ void write_handler_box(FILE* out, unsigned section, const HandlerRecord& handler
   const std::string owner = html_text(owner_text(handler.owner).text);
   fprintf(out,
           "<g class=\"handler%s\" id=\"%s\" data-position=\"%lu\" data-address=\"%s\" data-owner-kind=\"%s\" "
-          "role=\"img\"><title>handler #%lu at %s, linear %06lX: %u units, %s; owner %s, %s</title>",
+          "role=\"img\"><title>handler #%lu at %s, linear %06lX%s: %u units, %s; owner %s, %s</title>",
           handler.beyond ? " beyond" : "", handler_id(section, handler, "box").c_str(),
           static_cast<unsigned long>(handler.position), address.text, look.css,
           static_cast<unsigned long>(handler.position), address.text, static_cast<unsigned long>(handler.linear),
-          handler.units,
+          handler.wrapped ? " (read wrapped, 1 MiB lower: A20 off)" : "", handler.units,
           handler.beyond ? "beyond the near miss, not counted" : ("running total " + std::to_string(handler.total)).c_str(),
           owner.c_str(), look.label);
   fprintf(out,
@@ -315,8 +321,8 @@ void write_handler_box(FILE* out, unsigned section, const HandlerRecord& handler
   const double x = at.x + 16;
   fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" fill=\"%s\">#%lu  %s</text>", x, at.y + 16, colour::INK,
           static_cast<unsigned long>(handler.position), address.text);
-  fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" fill=\"%s\">linear %06lX</text>", x, at.y + 32, colour::INK,
-          static_cast<unsigned long>(handler.linear));
+  fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" fill=\"%s\">linear %06lX%s</text>", x, at.y + 32, colour::INK,
+          static_cast<unsigned long>(handler.linear), handler.wrapped ? ", wrapped" : "");
   if (handler.beyond) {
     fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" fill=\"%s\">units %u, not counted</text>", x, at.y + 48, colour::INK,
             handler.units);
@@ -350,8 +356,12 @@ void write_end_box(FILE* out, const EndRecord& end, Slot at) {
           at.y, BOX_WIDTH, BOX_HEIGHT, warning ? colour::WARNING_TINT : colour::BACKGROUND, stroke,
           end.beyond ? " stroke-dasharray=\"6 4\"" : "");
   const double x = at.x + 10;
-  fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" fill=\"%s\" font-weight=\"bold\">%s</text>", x, at.y + 16, colour::INK,
-          end.beyond ? "beyond end:" : "end:");
+  fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" fill=\"%s\"><tspan font-weight=\"bold\">%s</tspan>", x, at.y + 16,
+          colour::INK, end.beyond ? "beyond end:" : "end:");
+  if (end.reason == EndRecord::SIGNATURE && !end.null_link()) {
+    fprintf(out, " owner %s%s", html_text(owner_text(end.owner).text).c_str(), end.wrapped ? ", wrapped" : "");
+  }
+  fputs("</text>", out);
   switch (end.reason) {
     case EndRecord::SIGNATURE:
       if (end.null_link()) {
@@ -491,7 +501,7 @@ void HtmlView::begin(const ImageRecord& image) {
   image_.name = image.label.name;
   image_.format = image.label.format;
   image_.cpu = image.label.cpu;
-  image_.beyond_1mib = image.beyond_1mib;
+  image_.record = image;
 }
 
 void HtmlView::vector(const VectorRecord& vector) { image_.vector = vector; }
@@ -571,10 +581,13 @@ std::vector<std::string> HtmlView::warnings(const SummaryRecord& summary) const 
                     "which leave more of that memory as it was");
   }
   if (!summary.arena.found) lines.push_back("no DOS memory arena found: no owners");
-  if (summary.arena.damage != ArenaDamage::NONE) {
+  if (summary.arena.damage == ArenaDamage::NOT_IN_DUMP) {
+    snprintf(text, sizeof text, "the dump does not hold the DOS memory block at %04Xh: owners past it unknown",
+             summary.arena.damaged_block);
+    lines.push_back(text);
+  } else if (summary.arena.damage != ArenaDamage::NONE) {
     snprintf(text, sizeof text, "the DOS memory arena is damaged at %04Xh (%s): owners only up to that block",
-             summary.arena.damaged_block,
-             summary.arena.damage == ArenaDamage::SIZE ? "its size runs past FFFFh" : "not an M or Z block");
+             summary.arena.damaged_block, damage_text(summary.arena.damage));
     lines.push_back(text);
   }
   return lines;
@@ -637,10 +650,13 @@ void HtmlView::answer(const SummaryRecord& summary, const std::vector<std::strin
             static_cast<unsigned long>(image_.beyond.size()), image_.beyond.size() == 1 ? "" : "s",
             end_html(image_.beyond_end).c_str());
   }
-  const char* note = beyond_1mib_note(image_.beyond_1mib);
-  if (note != nullptr || !lines.empty()) {
+  std::vector<std::string> notes;
+  for (const NoteText& note : image_notes(image_.record)) {
+    if (note.text[0] != '\0') notes.push_back(html_text(note.text));
+  }
+  if (!notes.empty() || !lines.empty()) {
     fputs("<ul class=\"warnings\">\n", out);
-    if (note != nullptr) fprintf(out, "<li class=\"note\">note: %s</li>\n", note);
+    for (const std::string& note : notes) fprintf(out, "<li class=\"note\">note: %s</li>\n", note.c_str());
     for (const std::string& line : lines) fprintf(out, "<li class=\"warning\">&#9888; warning: %s</li>\n", line.c_str());
     fputs("</ul>\n", out);
   }
@@ -849,12 +865,12 @@ void HtmlView::memory_map() {
     const std::string number = std::to_string(handler->position);
     const AddressText address = address_text(handler->address);
     fprintf(out,
-            "<a class=\"tick%s\" href=\"#%s\" data-position=\"%lu\"><title>handler #%lu%s at %s, linear %06lX</title>"
+            "<a class=\"tick%s\" href=\"#%s\" data-position=\"%lu\"><title>handler #%lu%s at %s, linear %06lX%s</title>"
             "<line x1=\"%.2f\" y1=\"%.0f\" x2=\"%.2f\" y2=\"%.0f\" stroke=\"#000000\" stroke-width=\"1.5\"%s/>",
             handler->beyond ? " beyond" : "", handler_id(sections_, *handler, "row").c_str(),
             static_cast<unsigned long>(handler->position), static_cast<unsigned long>(handler->position),
             handler->beyond ? " (beyond the near miss)" : "", address.text, static_cast<unsigned long>(handler->linear),
-            x, top, x, top + 10, handler->beyond ? " stroke-dasharray=\"2 2\"" : "");
+            handler->wrapped ? ", read wrapped" : "", x, top, x, top + 10, handler->beyond ? " stroke-dasharray=\"2 2\"" : "");
     const double half = CHAR_WIDTH * static_cast<double>(number.size()) / 2;
     if (x - half >= numbered_to[piece->row] + 2) {
       fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" fill=\"%s\" text-anchor=\"middle\">%s</text>", x, top + 21, colour::INK,
@@ -959,8 +975,9 @@ void HtmlView::table(const SummaryRecord& summary) {
         fprintf(out, "<td>%u</td>", handler.total);
       }
       const KindLook& look = kind_look(handler.owner.kind);
-      fprintf(out, "<td class=\"owner\">%s</td><td class=\"kind\">%c %s</td></tr>\n",
-              html_text(owner_text(handler.owner).text).c_str(), look.letter, look.label);
+      fprintf(out, "<td class=\"owner\">%s%s</td><td class=\"kind\">%c %s</td></tr>\n",
+              html_text(owner_text(handler.owner).text).c_str(),
+              handler.wrapped ? " <span class=\"wrapped\">(wrapped)</span>" : "", look.letter, look.label);
     }
     if (handlers.size() == table_rows) return;
     // The rest as the same columns in one block of text: a browser lays
@@ -971,7 +988,8 @@ void HtmlView::table(const SummaryRecord& summary) {
       if ((i - table_rows) % REST_BLOCK_LINES == 0) fputs(i == table_rows ? "<pre>" : "</pre><pre>", out);
       const HandlerRecord& handler = handlers[i];
       write_handler_columns(out, handler);
-      fprintf(out, "%-8s  %s\n", html_text(owner_text(handler.owner).text).c_str(), kind_look(handler.owner.kind).label);
+      const std::string owner = html_text(owner_text(handler.owner).text) + (handler.wrapped ? " (wrapped)" : "");
+      fprintf(out, "%-8s  %s\n", owner.c_str(), kind_look(handler.owner.kind).label);
     }
     fputs("</pre></td></tr>\n", out);
     fprintf(out,

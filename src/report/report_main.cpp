@@ -32,6 +32,7 @@
 #include "report/chain_compare.h"
 #include "report/compare_output.h"
 #include "report/html_view.h"
+#include "report/physical_dump.h"
 #include "report/json_view.h"
 #include "report/quoting.h"
 #include "report/report_walk.h"
@@ -174,6 +175,16 @@ bool load_image(const char* path, platform::MemoryImage& image, bool& standard_i
   return true;
 }
 
+// An image whose count would rest on memory the dump does not show, refused
+// by name as the census refuses it.
+void refuse(const char* path, const census_report::UpperMemoryRecord& upper) {
+  fflush(stdout);  // the reports before it come first
+  fputs("census-report: memory image ", stderr);
+  write_echoed(stderr, path);
+  fputs(": ", stderr);
+  census_report::write_upper_memory_refusal(stderr, upper);
+}
+
 // The two walks are recorded one after the other in the one image.
 int compare_images(const Options& options, uint16_t number, census_report::ComparisonFormat format,
                    platform::MemoryImage& image) {
@@ -191,7 +202,12 @@ int compare_images(const Options& options, uint16_t number, census_report::Compa
     const char* loaded_format = nullptr;
     if (!load_image(path, image, standard_input_read, loaded_format)) continue;
     formats.push_back(loaded_format);
-    walks.push_back(census_report::record_walk(number, image.memory()));
+    walks.push_back(census_report::record_walk(
+        number, image.memory(), census_report::ImageLabel{path, loaded_format, image.cpu(), image.wraps_at_1mib()}));
+    if (walks.back().upper.refused()) {
+      refuse(path, walks.back().upper);
+      walks.pop_back();
+    }
   }
   if (walks.size() != 2) return NOT_READ_OR_NOT_WRITTEN;
   const census_report::Comparison comparison = census_report::compare_walks(walks[0], walks[1]);
@@ -246,8 +262,23 @@ int main(int argc, char** argv) {
       status = NOT_READ_OR_NOT_WRITTEN;
       continue;
     }
-    census_report::report_image(view, census_report::ImageLabel{path, loaded_format, image.cpu(), image.wraps_at_1mib()},
-                                number, image.memory());
+    const census_report::ImageReport report = census_report::report_image(
+        view, census_report::ImageLabel{path, loaded_format, image.cpu(), image.wraps_at_1mib()}, number,
+        image.memory());
+    if (report.refused) {
+      refuse(path, report.upper);
+      if (options.html) {
+        char why[400] = "";
+        if (FILE* text = fmemopen(why, sizeof why - 1, "w")) {
+          census_report::write_upper_memory_refusal(text, report.upper);
+          fclose(text);
+        }
+        why[strcspn(why, "\n")] = '\0';
+        html.unreadable(path, why);
+      }
+      status = NOT_READ_OR_NOT_WRITTEN;
+      continue;
+    }
     if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   }
   if (options.html && !html.finish()) {

@@ -38,13 +38,17 @@ void WalkRecorder::handler(const HandlerRecord& handler) {
   facts.linear = handler.linear;
   facts.units = handler.units;
   facts.owner = handler.owner;
+  facts.wrapped = handler.wrapped;
+  facts.block_free = handler.finding.kind == FindingKind::FREE;
   list.push_back(facts);
 }
 
-void WalkRecorder::end(const EndRecord& end) { (end.beyond ? beyond_end_ : walk_.end) = end; }
+void WalkRecorder::end(const EndRecord& end) {
+  (end.beyond ? beyond_end_ : walk_.end) = end;
+  if (!end.beyond) walk_.end_owner = end.owner;
+}
 
 void WalkRecorder::block(const BlockRecord& block) {
-  blocks_.push_back(block);
   if (block.owner.kind == OwnerKind::FREE) walk_.free_memory.push_back(FreeMemory{block.begin, block.end});
 }
 
@@ -53,13 +57,6 @@ void WalkRecorder::summary(const SummaryRecord& summary) { walk_.total = summary
 void WalkRecorder::complete() {
   link_up(walk_.handlers, walk_.end);
   link_up(walk_.beyond, beyond_end_);
-  for (std::vector<HandlerFacts>* list : {&walk_.handlers, &walk_.beyond}) {
-    for (HandlerFacts& handler : *list) handler.block_free = in_free_memory(walk_, handler.linear);
-  }
-  walk_.end_owner = Owner{};  // outside every block
-  for (const BlockRecord& block : blocks_) {
-    if (block.begin <= walk_.end.linear && walk_.end.linear < block.end) walk_.end_owner = block.owner;
-  }
 }
 
 }  // namespace census_report

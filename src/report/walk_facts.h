@@ -7,8 +7,10 @@
 // The record is made by the chain report's own walk (report_chain), handed
 // to a view that keeps what it is handed, so it holds exactly the handlers
 // the report lists, in its order and positions, and ends where the report
-// ends: a loop's counted round, a dump's hole.  Unlike the report it keeps
-// one entry per handler.
+// ends: a loop's counted round, a dump's hole.  Owners, the end's owner and
+// whether a handler lies in free memory are the report's own records (one
+// owner table, one free-memory rule); the free blocks are the arena's blocks
+// the report hands over.  Unlike the report it keeps one entry per handler.
 #ifndef CENSUS_REPORT_WALK_FACTS_H
 #define CENSUS_REPORT_WALK_FACTS_H
 
@@ -29,7 +31,8 @@ struct HandlerFacts {
   uint8_t units = 0;
   FarPtr link{0, 0};  // where its link leads: the next handler, or where the walk ended
   Owner owner{};      // as the report's owner column names it
-  bool block_free = false;  // a free DOS memory block holds the header
+  bool wrapped = false;     // read 1 MiB lower than its address (A20 off)
+  bool block_free = false;  // a free DOS memory block holds the header (its finding is FREE)
 };
 
 // A free block's data: linear addresses [begin, end).
@@ -48,6 +51,7 @@ struct WalkFacts {
   std::vector<HandlerFacts> beyond;  // beyond a near miss: the handlers its link leads to, not counted
   uint16_t total = 0;  // before the hole, for a walk into one
   std::vector<FreeMemory> free_memory;  // the data of the arena's free blocks
+  UpperMemoryRecord upper;  // for an image: the upper memory it does not show
 
   bool near_miss() const { return end.near_miss.found; }
   bool status_known() const { return end.reason != EndRecord::NOT_IN_DUMP; }
@@ -58,7 +62,7 @@ struct WalkFacts {
 bool in_free_memory(const WalkFacts& walk, uint32_t address);
 
 // Keeps what the report's walk hands over in a WalkFacts; complete() then
-// gives each handler its link and whether its memory is free.
+// gives each handler its link.
 class WalkRecorder : public ReportView {
  public:
   explicit WalkRecorder(WalkFacts& walk) : walk_(walk) {}
@@ -75,17 +79,26 @@ class WalkRecorder : public ReportView {
  private:
   WalkFacts& walk_;
   EndRecord beyond_end_;
-  std::vector<BlockRecord> blocks_;
 };
 
-// The facts of the walk on vector `number` over `memory`.
+// The facts of the walk on vector `number` over `memory`; of the image
+// `label` names when given (then `upper` says whether it is refused, and a
+// refused image's facts are empty).
 template <typename Memory>
-WalkFacts record_walk(uint16_t number, const Memory& memory) {
+WalkFacts record_walk(uint16_t number, const Memory& memory, const ImageLabel* label = nullptr) {
   WalkFacts walk;
   WalkRecorder recorder(walk);
-  report_chain(recorder, number, memory);
+  if (label != nullptr) {
+    walk.upper = report_image(recorder, *label, number, memory).upper;
+  } else {
+    report_chain(recorder, number, memory);
+  }
   recorder.complete();
   return walk;
+}
+template <typename Memory>
+WalkFacts record_walk(uint16_t number, const Memory& memory, const ImageLabel& label) {
+  return record_walk(number, memory, &label);
 }
 
 }  // namespace census_report

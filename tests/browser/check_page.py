@@ -16,7 +16,8 @@ Chromium logs no console message for it, and its DOM holds:
     handlers beyond a near miss dashed, a note of the handlers not drawn),
     the end box with the reason pages.json gives; a tick per drawn handler
     linked to the table row of its address (a handler in the HMA on a band
-    of the HMA); loop arrows that cross no box
+    of the HMA, one read 1 MiB lower marked wrapped in its row); loop
+    arrows that cross no box
     and end on the box they return to;
   - every SVG label at least 4.5:1 against what it is drawn on, and every
     colour the style sheet gives text at least 4.5:1 against every
@@ -152,6 +153,12 @@ def screenshot(chromium, url, png_file, size="1100,1400"):
         return None, [f"chromium --screenshot: status {shot.returncode}"]
     with Image.open(png_file) as picture:
         return picture.convert("RGB"), []
+
+
+def screenshot_problems(chromium, url, png_file, size):
+    """The page's screenshot taken into png_file, and whether it is blank."""
+    picture, problems = screenshot(chromium, url, png_file, size)
+    return problems if picture is None else blank_problems(picture, png_file)
 
 
 def blank_problems(picture, png_file):
@@ -389,6 +396,12 @@ def check_section(dom, section, image, where):
     if not ends or ends[0] != image["end"]:
         problems.append(f"{where}: the end box says {ends}, not {image['end']}")
     problems += tick_problems(dom, section, where)
+    if image["wrapped_handler"] >= 0:
+        row = next((r for r in section.all("tr") if r.attributes.get("id", "").endswith(f"-{image['wrapped_handler']}")),
+                   None)
+        owner = [c.text() for c in row.all("td", "owner")] if row is not None else []
+        if not owner or not owner[0].endswith(" (wrapped)"):
+            problems.append(f"{where}: the row of handler {image['wrapped_handler']} says {owner}, not (wrapped)")
     if image["hma_handler"] >= 0:
         problems += hma_problems(section, str(image["hma_handler"]), where)
     loops, count = loop_problems(section, where)

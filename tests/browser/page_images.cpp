@@ -30,6 +30,7 @@ struct Image {
   std::string unreadable = "";  // for an image that cannot be read: why
   std::string small_block = "";  // the linear address of a 320-byte block the band must show, 6 digits
   int hma_handler = -1;  // the position of a handler the band must show in the HMA
+  int wrapped_handler = -1;  // the position of a handler read 1 MiB lower, which its row must say
 };
 
 struct Page {
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
   }
   pages.push_back({"typical",
                    {{"typical.img", typical, {}, "signature",
-                     "total 307, exit status 51 end: F000:1060 does not carry the signature: 00 00 00 00 00 00 00 00 00 00 "
+                     "total 307, exit status 51 end: F000:1060 (owner -) does not carry the signature: 00 00 00 00 00 00 00 00 00 00 "
                      "\"..........\" is not \"KVR DRIVER\""}}});
 
   // A loop: the fourth links back to the second.
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
   }
   pages.push_back({"near_miss",
                    {{"near_miss.img", before, beyond, "near_miss",
-                     "total 9, exit status 9 end: 0C00:0040 does not carry the signature: 4B 56 52 20 44 52 49 56 45 [72] "
+                     "total 9, exit status 9 end: 0C00:0040 (owner ?) does not carry the signature: 4B 56 52 20 44 52 49 56 45 [72] "
                      "\"KVR DRIVE[r]\" is not \"KVR DRIVER\" near miss: byte 23 is 72, not 52 beyond it, not counted: 2 "
                      "handlers; beyond end: a null link, 0000:0000, ends the chain \xE2\x9A\xA0 warning: "
                      "the header at 0C00:0040 nearly carries the signature: the handlers beyond it are not counted"}}});
@@ -239,6 +240,20 @@ int main(int argc, char** argv) {
   }
   pages.push_back({"hma", {{"hma.img", high, {}, "signature", "", "", "", 1}}});
 
+  // The same chain in a dump of 1 MiB: the second header is read wrapped,
+  // at 0000F0h (where the builder puts it).
+  {
+    ImageBuilder image = dos_machine();
+    image.put_chain(0x66, high, {2, 3}, make_far_ptr(0xF000, 0x1060));
+    write(folder + "/wrapped.img", image.bytes());
+  }
+  pages.push_back({"wrapped",
+                   {{"wrapped.img", high, {}, "signature",
+                     "total 5, exit status 5 end: F000:1060 (owner -) does not carry the signature: 00 00 00 00 00 00 00 "
+                     "00 00 00 \"..........\" is not \"KVR DRIVER\" note: the walk read at or past 100000h, which the "
+                     "dump does not hold: read as an 8086 reads it, wrapped to 1 MiB lower (A20 off)",
+                     "", "", -1, 1}}});
+
   // Loops of 300 handlers: back to #5, drawn, and to #260, past the boxes
   // drawn.
   const std::vector<FarPtr> long_loop = packed_handlers(300);
@@ -263,7 +278,8 @@ int main(int argc, char** argv) {
                   addresses(image.counted) + ", \"beyond\": " + addresses(image.beyond) + ", \"end\": \"" + image.end +
                   "\", \"answer\": \"" + json_text(image.answer) + "\", \"unreadable\": \"" + image.unreadable +
                   "\", \"small_block\": \"" + image.small_block +
-                  "\", \"hma_handler\": " + std::to_string(image.hma_handler) + "}";
+                  "\", \"hma_handler\": " + std::to_string(image.hma_handler) +
+                  ", \"wrapped_handler\": " + std::to_string(image.wrapped_handler) + "}";
     }
     manifest += "]";
   }
