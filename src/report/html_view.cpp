@@ -209,7 +209,9 @@ constexpr char PAGE_STYLE[] =
     "tr.rest pre{margin:0;font-size:13px;line-height:16px;content-visibility:auto;"
     "contain-intrinsic-size:auto 16000px}"
     "table.handlers span.wrapped{color:#b3261e}"
-    "table.index td{text-align:left}"
+    "table.index td,table.index th{text-align:left}"
+    // Read aloud, not shown: the comma between the total and the status.
+    ".answer .apart{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%)}"
     "table.index tr.unreadable td{color:#b3261e}"
     "section.unreadable p{font-family:monospace}"
     "@media print{svg.past-print,tr.rest{display:none}}";
@@ -637,7 +639,7 @@ void HtmlView::section(const SummaryRecord& summary) {
 
 void HtmlView::answer(const SummaryRecord& summary, const std::vector<std::string>& lines) {
   FILE* out = body_;
-  fprintf(out, "<div class=\"answer\">\n<p class=\"total\"><span class=\"sum\">total %u%s</span>, ", summary.total,
+  fprintf(out, "<div class=\"answer\">\n<p class=\"total\"><span class=\"sum\">total %u%s</span><span class=\"apart\">, </span>", summary.total,
           summary.status_known ? "" : " before the hole");
   if (summary.status_known) {
     fprintf(out, "<span class=\"status\">exit status %u</span></p>\n", summary.status);
@@ -862,7 +864,7 @@ void HtmlView::memory_map() {
     if (piece == nullptr) continue;  // past the space drawn
     const double x = piece_x(*piece, handler->linear);
     const double top = band_row_top(piece->row) + BAND_BAR + BAND_HEIGHT;
-    const std::string number = std::to_string(handler->position);
+    const std::string number = (handler->beyond ? "b" : "") + std::to_string(handler->position);
     const AddressText address = address_text(handler->address);
     fprintf(out,
             "<a class=\"tick%s\" href=\"#%s\" data-position=\"%lu\"><title>handler #%lu%s at %s, linear %06lX%s</title>"
