@@ -46,7 +46,7 @@ const char PRINT_STYLE[] =
     "*{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
     "body{margin:0;font-size:10pt}"
     "section{border-top:1px solid #767676;margin-bottom:1em}"
-    ".answer,figure,svg,tr,li,.index tr{break-inside:avoid}"
+    ".answer,svg,tr,li{break-inside:avoid}"
     "h2{break-after:avoid}"
     "thead{display:table-header-group}"
     ".screen-only{display:none}"

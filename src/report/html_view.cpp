@@ -762,8 +762,8 @@ void HtmlView::memory_map() {
 
   fprintf(out,
           "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"memory-map\" viewBox=\"0 0 %.0f %.0f\" width=\"%.0f\" "
-          "height=\"%.0f\" role=\"group\" aria-label=\"the memory map\">\n",
-          WIDTH, height, WIDTH, height);
+          "height=\"%.0f\" role=\"group\" aria-label=\"the memory map\" aria-describedby=\"summary-%u\">\n",
+          WIDTH, height, WIDTH, height, sections_);
   fprintf(out,
           "<g class=\"whole\" role=\"group\" aria-label=\"the whole memory, 0 to 10FFEFh, to scale\">"
           "<text x=\"%.0f\" y=\"%.0f\" class=\"region\" fill=\"%s\">memory, 0 to 10FFEFh, to scale (1 pixel: about "
