@@ -925,7 +925,7 @@ void HtmlView::chain() {
     // The first row needs of the corridor above it only the way in of a
     // loop.
     const double top = row == 0 ? LOOP_IN - 14 : static_cast<double>(row) * PITCH;
-    const double bottom = top + PITCH + (row + 1 == rows ? CORRIDOR : 0);
+    const double bottom = static_cast<double>(row + 1) * PITCH + (row + 1 == rows ? CORRIDOR : 0);
     const size_t first = row * BOXES_PER_ROW, last = std::min(items.size(), first + BOXES_PER_ROW) - 1;
     fprintf(out,
             "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chain-row%s\" viewBox=\"0 %.0f %.0f %.0f\" "

@@ -14,7 +14,8 @@ Chromium logs no console message for it, and its DOM holds:
   - per image read: the answer block's text as pages.json gives it; a box
     per handler drawn, in chain order, each carrying its address (the
     handlers beyond a near miss dashed, a note of the handlers not drawn),
-    the end box with the reason pages.json gives; a tick per drawn handler
+    the end box with the reason pages.json gives, the rows of boxes' SVGs
+    meeting edge to edge; a tick per drawn handler
     linked to the table row of its address (a handler in the HMA on a band
     of the HMA, one read 1 MiB lower marked wrapped in its row); loop
     arrows that cross no box
@@ -396,6 +397,10 @@ def check_section(dom, section, image, where):
     if not ends or ends[0] != image["end"]:
         problems.append(f"{where}: the end box says {ends}, not {image['end']}")
     problems += tick_problems(dom, section, where)
+    views = [[number(v) for v in svg.attributes.get("viewBox", "").split()] for svg in section.all("svg", "chain-row")]
+    for above, below in zip(views, views[1:]):
+        if above[1] + above[3] != below[1]:
+            problems.append(f"{where}: the rows of boxes {above} and {below} do not meet: a line would show twice")
     if image["wrapped_handler"] >= 0:
         row = next((r for r in section.all("tr") if r.attributes.get("id", "").endswith(f"-{image['wrapped_handler']}")),
                    None)
