@@ -397,7 +397,7 @@ def check_section(dom, section, image, where):
     if not ends or ends[0] != image["end"]:
         problems.append(f"{where}: the end box says {ends}, not {image['end']}")
     problems += tick_problems(dom, section, where)
-    views = [[number(v) for v in svg.attributes.get("viewBox", "").split()] for svg in section.all("svg", "chain-row")]
+    views = [[number(v) for v in svg.attributes.get("viewbox", "").split()] for svg in section.all("svg", "chain-row")]
     for above, below in zip(views, views[1:]):
         if above[1] + above[3] != below[1]:
             problems.append(f"{where}: the rows of boxes {above} and {below} do not meet: a line would show twice")
