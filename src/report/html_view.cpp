@@ -838,8 +838,13 @@ void HtmlView::memory_map() {
             "stroke-width=\"0.5\" data-first=\"%06lX\" data-end=\"%06lX\"><title>%s</title></rect>",
             look.css, piece.block ? "" : " place", piece.x, top, piece.width, BAND_HEIGHT, look.colour,
             static_cast<unsigned long>(piece.first), static_cast<unsigned long>(piece.end), piece.title.c_str());
-    fprintf(out, "<rect x=\"%.2f\" y=\"%.0f\" width=\"%.2f\" height=\"%.0f\" fill=\"url(#kind-%s)\" aria-hidden=\"true\"/>",
-            piece.x, top + BAND_HEIGHT - PATTERN_STRIP, piece.width, PATTERN_STRIP, look.css);
+    // A pattern needs a few pixels to show (an arena of thousands of tiny
+    // blocks would double the page for nothing).
+    if (piece.width >= 3) {
+      fprintf(out,
+              "<rect x=\"%.2f\" y=\"%.0f\" width=\"%.2f\" height=\"%.0f\" fill=\"url(#kind-%s)\" aria-hidden=\"true\"/>",
+              piece.x, top + BAND_HEIGHT - PATTERN_STRIP, piece.width, PATTERN_STRIP, look.css);
+    }
     if (piece.cut) {
       const double x = piece.x + CUT_SIDE;
       fprintf(out,
