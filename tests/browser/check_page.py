@@ -11,7 +11,8 @@ script, every link a fragment of the page that names an element of it),
 Chromium logs no console message for it, and its DOM holds:
   - an index with a row per image, linked to the image's section; an image
     that cannot be read a section with the reason;
-  - per image read: the answer block's text as pages.json gives it; a box
+  - per image read: the answer block's text as pages.json gives it, its
+    end as census-report's text listing gives it and the table's the same; a box
     per handler drawn, in chain order, each carrying its address (the
     handlers beyond a near miss dashed, a note of the handlers not drawn),
     the end box with the reason pages.json gives, the rows of boxes' SVGs
@@ -356,7 +357,21 @@ def hma_problems(section, position, where):
     return [f"{where}: handler {position}'s tick is on no band of the HMA ({len(places)} such bands)"]
 
 
-def check_section(dom, section, image, where):
+def listing_end(report, images, image):
+    """The end as census-report's text listing gives it: its end line, the
+    bytes' line under it, and a near miss's line."""
+    listing = subprocess.run([report, image["file"]], cwd=images, capture_output=True, text=True, timeout=120).stdout
+    lines = listing.splitlines()
+    start = next((i for i, line in enumerate(lines) if line.startswith("end: ")), None)
+    if start is None:
+        return None
+    end = start + 1
+    while end < len(lines) and (lines[end].startswith("     ") or lines[end].startswith("near miss: ")):
+        end += 1
+    return " ".join(" ".join(lines[start:end]).split())
+
+
+def check_section(dom, section, image, where, listed_end=None):
     problems = []
     if image["unreadable"]:
         if "unreadable" not in section.classes() or image["unreadable"] not in section.text():
@@ -370,6 +385,8 @@ def check_section(dom, section, image, where):
     listing_end = " ".join(next(section.all("p", "end")).text().split())
     if not table_end or table_end[0] != listing_end:
         problems.append(f"{where}: the table's end {table_end[:1]} is not the answer's {listing_end!r}")
+    if listed_end is not None and listing_end != listed_end:
+        problems.append(f"{where}: the answer's end\n  {listing_end!r}\nis not the text listing's\n  {listed_end!r}")
 
     def having(kind):
         return [g for g in section.all("g") if kind in g.classes()]
@@ -504,7 +521,8 @@ def main(arguments):
     dom = parse(dumped.stdout)
     problems += index_problems(dom, shown)
     for number_, (section, image) in enumerate(zip(dom.root.all("section"), shown)):
-        problems += check_section(dom, section, image, f"image {number_} ({image['file']})")
+        listed = None if image["unreadable"] else listing_end(report, images, image)
+        problems += check_section(dom, section, image, f"image {number_} ({image['file']})", listed)
     problems += label_problems(dom, page)
     problems += legend_problems(dom)
 
