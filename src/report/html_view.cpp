@@ -532,15 +532,16 @@ void HtmlView::summary(const SummaryRecord& summary) {
   image_ = Image{};
 }
 
-void HtmlView::unreadable(const char* name, const char* problem) {
+void HtmlView::unreadable(const char* name, const char* problem, bool refused) {
   open_body();
   ++sections_;
   const std::string shown_name = html_text(name), shown_problem = html_text(problem);
   fprintf(body_,
           "<section class=\"image unreadable\" id=\"image-%u\">\n<h2>%s</h2>\n<p class=\"warning\">&#9888; this "
-          "image cannot be read: %s</p>\n</section>\n",
-          sections_, shown_name.c_str(), shown_problem.c_str());
-  index_.push_back(IndexRow{sections_, shown_name, false, "", "", "cannot be read: " + shown_problem, 0});
+          "image %s: %s</p>\n</section>\n",
+          sections_, shown_name.c_str(), refused ? "is refused" : "cannot be read", shown_problem.c_str());
+  index_.push_back(
+      IndexRow{sections_, shown_name, false, "", "", (refused ? "refused: " : "cannot be read: ") + shown_problem, 0});
 }
 
 bool HtmlView::finish() {

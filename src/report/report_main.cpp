@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
           fclose(text);
         }
         why[strcspn(why, "\n")] = '\0';
-        html.unreadable(path, why);
+        html.unreadable(path, why, true);
       }
       status = NOT_READ_OR_NOT_WRITTEN;
       continue;

@@ -10,7 +10,7 @@ passes when it is one self-contained HTML5 document (nothing fetched, no
 script, every link a fragment of the page that names an element of it),
 Chromium logs no console message for it, and its DOM holds:
   - an index with a row per image, linked to the image's section; an image
-    that cannot be read a section with the reason;
+    that cannot be read, or is refused, a section with the reason;
   - per image read: the answer block's text as pages.json gives it, its
     end as census-report's text listing gives it and the table's the same; a box
     per handler drawn, in chain order, each carrying its address (the
