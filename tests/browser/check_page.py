@@ -338,8 +338,14 @@ def tick_problems(dom, section, where):
         if len(cells) < 2 or cells[1] != box.attributes.get("data-address"):
             problems.append(f"{where}: the tick of handler {key} links to {found[0].attributes.get('href')}, "
                             f"a row holding {cells[:2]}")
-        if not any(t.text().strip() for t in ticks.get(key, [])) and key[0] == "0":
-            problems.append(f"{where}: the first handler's tick carries no number")
+    # A tick with no other within 20 pixels on its row has room for its number.
+    places = [(number(line.attributes.get("x1")), line.attributes.get("y1"), tick)
+              for tick in section.all("a", "tick") for line in [next(tick.all("line"))]]
+    for x, y, tick in places:
+        alone = not any(abs(x - other) < 20 and y == other_y for other, other_y, o in places if o is not tick)
+        if alone and not tick.text().strip():
+            problems.append(f"{where}: the tick of handler {tick.attributes.get('data-position')} at x {x} has room "
+                            f"but no number")
     return problems
 
 
