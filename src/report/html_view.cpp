@@ -954,7 +954,12 @@ void HtmlView::chain() {
             static_cast<unsigned long>(first), static_cast<unsigned long>(last));
     for (size_t k = first; k <= last; ++k) {
       const ChainItem& item = items[k];
-      if (item.kind == ChainItem::HANDLER) write_handler_box(out, sections_, *item.handler, slot(k));
+      if (item.kind == ChainItem::HANDLER) {
+        // The box leads to its row of the table, as its tick does.
+        fprintf(out, "<a class=\"box-link\" href=\"#%s\">", handler_id(sections_, *item.handler, "row").c_str());
+        write_handler_box(out, sections_, *item.handler, slot(k));
+        fputs("</a>\n", out);
+      }
       if (item.kind == ChainItem::MORE) write_more_box(out, item.more, slot(k));
       if (item.kind == ChainItem::END) write_end_box(out, *item.end, slot(k));
     }

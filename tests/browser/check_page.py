@@ -16,7 +16,7 @@ Chromium logs no console message for it, and its DOM holds:
     per handler drawn, in chain order, each carrying its address (the
     handlers beyond a near miss dashed, a note of the handlers not drawn),
     the end box with the reason pages.json gives, the rows of boxes' SVGs
-    meeting edge to edge; a tick per drawn handler
+    meeting edge to edge; each box and a tick per drawn handler
     linked to the table row of its address (a handler in the HMA on a band
     of the HMA, one read 1 MiB lower marked wrapped in its row); loop
     arrows that cross no box
@@ -329,6 +329,11 @@ def tick_problems(dom, section, where):
         ticks.setdefault(key, []).append(tick)
     for box in boxes:
         key = (box.attributes.get("data-position"), "beyond" in box.classes())
+        link = box.parent if box.parent.tag == "a" else None
+        row = rows.get(link.attributes.get("href", "")[1:]) if link is not None else None
+        cells = [cell.text() for cell in row.all("td")] if row is not None else []
+        if len(cells) < 2 or cells[1] != box.attributes.get("data-address"):
+            problems.append(f"{where}: the box of handler {key} leads to a row holding {cells[:2]}")
         found = ticks.get(key, [])
         if len(found) != 1:
             problems.append(f"{where}: handler {key} has {len(found)} ticks")
