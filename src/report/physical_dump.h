@@ -25,6 +25,7 @@
 #ifndef CENSUS_REPORT_PHYSICAL_DUMP_H
 #define CENSUS_REPORT_PHYSICAL_DUMP_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -130,13 +131,22 @@ UpperMemoryRecord census_upper_memory(const Memory& memory, uint16_t number) {
 }
 
 // The refusal, one line: what the dump does not show, and how to take one
-// that does.
+// that does.  The sentence (about 250 characters) fits REFUSAL_TEXT_SIZE.
+constexpr size_t REFUSAL_TEXT_SIZE = 400;
+
+// The refusal's sentence, without a line end, into `out` (cut to `size`).
+inline void upper_memory_refusal_text(char* out, size_t size, const UpperMemoryRecord& upper) {
+  snprintf(out, size,
+           "the dump does not show the upper memory DOS uses (DOS's blocks go on at %04Xh, all %02Xh in the dump), "
+           "as a physical dump of a PC whose memory manager maps it by paging does; take it by linear address "
+           "(QEMU: memsave 0 0x110000 FILE, or dump-guest-memory -p FILE)",
+           upper.paragraph, upper.fill);
+}
+
 inline void write_upper_memory_refusal(FILE* out, const UpperMemoryRecord& upper) {
-  fprintf(out,
-          "the dump does not show the upper memory DOS uses (DOS's blocks go on at %04Xh, all %02Xh in the dump), "
-          "as a physical dump of a PC whose memory manager maps it by paging does; take it by linear address "
-          "(QEMU: memsave 0 0x110000 FILE, or dump-guest-memory -p FILE)\n",
-          upper.paragraph, upper.fill);
+  char text[REFUSAL_TEXT_SIZE];
+  upper_memory_refusal_text(text, sizeof text, upper);
+  fprintf(out, "%s\n", text);
 }
 
 }  // namespace census_report

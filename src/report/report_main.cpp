@@ -166,7 +166,9 @@ bool standard_input_is_a_file() {
 }
 
 // Loads the image at `path`, or says on standard error why it cannot.
-bool load_image(const char* path, platform::MemoryImage& image, bool& standard_input_read, const char*& format) {
+// On failure `problem` (when given) holds why.
+bool load_image(const char* path, platform::MemoryImage& image, bool& standard_input_read, const char*& format,
+                std::string* problem = nullptr) {
   // A pipe on standard input delivers its image once; a second `-` (or
   // /dev/stdin, or any name of the same pipe) would read what the first left
   // behind.  A regular file there is read by position, as often as named.
@@ -181,6 +183,7 @@ bool load_image(const char* path, platform::MemoryImage& image, bool& standard_i
     fputs("census-report: memory image ", stderr);
     write_echoed(stderr, path);
     fprintf(stderr, ": %s\n", load.problem);
+    if (problem != nullptr) *problem = load.problem;
     return false;
   }
   format = load.format;
@@ -269,7 +272,9 @@ int main(int argc, char** argv) {
   bool standard_input_read = false;
   for (const char* path : options.images) {
     const char* loaded_format = nullptr;
-    if (!load_image(path, image, standard_input_read, loaded_format)) {
+    std::string problem;
+    if (!load_image(path, image, standard_input_read, loaded_format, &problem)) {
+      if (options.html) html.unreadable(path, problem.c_str());
       status = NOT_READ_OR_NOT_WRITTEN;
       continue;
     }
@@ -278,13 +283,21 @@ int main(int argc, char** argv) {
         image.memory());
     if (report.refused) {
       refuse(path, report.upper);
+      if (options.html) {
+        char why[census_report::REFUSAL_TEXT_SIZE];
+        census_report::upper_memory_refusal_text(why, sizeof why, report.upper);
+        html.unreadable(path, why, true);
+      }
       status = NOT_READ_OR_NOT_WRITTEN;
       continue;
     }
     if (json.writer().failed()) return json_incomplete(json.writer().refusal());
     if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   }
-  html.finish();
+  if (options.html && !html.finish()) {
+    fprintf(stderr, "census-report: cannot write the page: its sections kept aside cannot be read back\n");
+    return NOT_READ_OR_NOT_WRITTEN;
+  }
   if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   return status;
 }
