@@ -55,8 +55,7 @@ void check_pairs(const WalkFacts& before, const WalkFacts& after, const Comparis
 std::string written(census_report::ComparisonFormat format, const WalkFacts& before, const WalkFacts& after,
                     const Comparison& comparison) {
   return census_test::written_text([&](FILE* out) {
-    census_report::write_comparison(out, format, census_report::ComparedImage{{"before", "raw", {}, false}, before},
-                                    census_report::ComparedImage{{"after", "raw", {}, false}, after}, comparison);
+    census_report::write_comparison(out, format, before, after, comparison);
   });
 }
 

@@ -33,31 +33,35 @@ ParagraphText paragraph_text(uint16_t paragraph) {
 
 }  // namespace
 
+void write_image_members(JsonWriter& json, const ImageRecord& image) {
+  json.member("image");
+  json.string(image.label.name);
+  json.member("format");
+  json.string(image.label.format);
+  json.member("cpu");
+  const platform::CpuState& cpu = image.label.cpu;
+  if (cpu.recorded()) {
+    json.begin_object();
+    json.member("mode");
+    json.string(cpu.mode_key());
+    json.member("paging");
+    json.boolean(cpu.paging);
+    json.end_object();
+  } else {
+    json.null();
+  }
+  json.member("beyond_1mib");
+  if (image.beyond_1mib == ImageRecord::STAYED_BELOW) {
+    json.null();
+  } else {
+    json.string(image.beyond_1mib == ImageRecord::WRAPPED ? "wrapped" : "held");
+  }
+}
+
 void JsonView::begin(const ImageRecord& image) {
   json_.begin_object();
   object_open_ = true;
-  json_.member("image");
-  json_.string(image.label.name);
-  json_.member("format");
-  json_.string(image.label.format);
-  json_.member("cpu");
-  const platform::CpuState& cpu = image.label.cpu;
-  if (cpu.recorded()) {
-    json_.begin_object();
-    json_.member("mode");
-    json_.string(cpu.mode_key());
-    json_.member("paging");
-    json_.boolean(cpu.paging);
-    json_.end_object();
-  } else {
-    json_.null();
-  }
-  json_.member("beyond_1mib");
-  if (image.beyond_1mib == ImageRecord::STAYED_BELOW) {
-    json_.null();
-  } else {
-    json_.string(image.beyond_1mib == ImageRecord::WRAPPED ? "wrapped" : "held");
-  }
+  write_image_members(json_, image);
 }
 
 void JsonView::vector(const VectorRecord& vector) {
@@ -87,25 +91,27 @@ void JsonView::handler(const HandlerRecord& handler) {
   json_.end_object();
 }
 
-void JsonView::near_miss(const NearMiss& miss) {
-  json_.begin_object();
-  json_.member("differs");
-  json_.begin_array();
+void write_near_miss(JsonWriter& json, const NearMiss& miss) {
+  json.begin_object();
+  json.member("differs");
+  json.begin_array();
   for (uint16_t i = 0; i < miss.differing; ++i) {
-    json_.begin_object();
-    json_.member("offset");
-    json_.number(miss.offset[i]);
-    json_.member("byte");
-    json_.number(miss.byte[i]);
-    json_.member("signature");
-    json_.number(signature_byte(miss.offset[i]));
-    json_.end_object();
+    json.begin_object();
+    json.member("offset");
+    json.number(miss.offset[i]);
+    json.member("byte");
+    json.number(miss.byte[i]);
+    json.member("signature");
+    json.number(signature_byte(miss.offset[i]));
+    json.end_object();
   }
-  json_.end_array();
-  json_.member("shift");
-  json_.signed_number(miss.shift);
-  json_.end_object();
+  json.end_array();
+  json.member("shift");
+  json.signed_number(miss.shift);
+  json.end_object();
 }
+
+void JsonView::near_miss(const NearMiss& miss) { write_near_miss(json_, miss); }
 
 // The end closes the list of handlers before it; a near miss leaves the end
 // open for what lies beyond it, which the end beyond closes.

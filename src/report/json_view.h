@@ -34,6 +34,10 @@ namespace census_report {
 void write_owner_value(JsonWriter& json, const Owner& owner);
 // The "owner" and "owner_kind" members each handler object carries.
 void write_owner_members(JsonWriter& json, const Owner& owner);
+// The "image", "format", "cpu" and "beyond_1mib" members of a named image.
+void write_image_members(JsonWriter& json, const ImageRecord& image);
+// A near miss as the "near_miss" member's value.
+void write_near_miss(JsonWriter& json, const NearMiss& miss);
 
 class JsonView : public ReportView {
  public:

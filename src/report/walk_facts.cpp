@@ -17,13 +17,6 @@ void link_up(std::vector<HandlerFacts>& handlers, const EndRecord& end) {
 
 }  // namespace
 
-bool in_free_memory(const WalkFacts& walk, uint32_t address) {
-  for (const FreeMemory& span : walk.free_memory) {
-    if (span.begin <= address && address < span.end) return true;
-  }
-  return false;
-}
-
 void WalkRecorder::vector(const VectorRecord& vector) {
   walk_.vector = vector.number;
   walk_.entry = vector.entry;
@@ -36,6 +29,10 @@ void WalkRecorder::handler(const HandlerRecord& handler) {
   facts.position = handler.position;
   facts.address = handler.address;
   facts.linear = handler.linear;
+  if (walk_.image.label.wraps_at_1mib && handler.linear >= HIGH_MEMORY) {
+    facts.linear = handler.linear - HIGH_MEMORY;
+    facts.wrapped = true;
+  }
   facts.units = handler.units;
   facts.owner = handler.owner;
   list.push_back(facts);
@@ -43,9 +40,14 @@ void WalkRecorder::handler(const HandlerRecord& handler) {
 
 void WalkRecorder::end(const EndRecord& end) { (end.beyond ? beyond_end_ : walk_.end) = end; }
 
-void WalkRecorder::block(const BlockRecord& block) {
-  blocks_.push_back(block);
-  if (block.owner.kind == OwnerKind::FREE) walk_.free_memory.push_back(FreeMemory{block.begin, block.end});
+void WalkRecorder::finding(const FindingRecord& finding) {
+  if (finding.handler < walk_.handlers.size()) {
+    walk_.handlers[finding.handler].finding = finding.kind;
+    walk_.handlers[finding.handler].lister = finding.lister;
+  } else {
+    walk_.end_finding = finding.kind;
+    walk_.end_lister = finding.lister;
+  }
 }
 
 void WalkRecorder::summary(const SummaryRecord& summary) { walk_.total = summary.total; }
@@ -53,13 +55,6 @@ void WalkRecorder::summary(const SummaryRecord& summary) { walk_.total = summary
 void WalkRecorder::complete() {
   link_up(walk_.handlers, walk_.end);
   link_up(walk_.beyond, beyond_end_);
-  for (std::vector<HandlerFacts>* list : {&walk_.handlers, &walk_.beyond}) {
-    for (HandlerFacts& handler : *list) handler.block_free = in_free_memory(walk_, handler.linear);
-  }
-  walk_.end_owner = Owner{};  // outside every block
-  for (const BlockRecord& block : blocks_) {
-    if (block.begin <= walk_.end.linear && walk_.end.linear < block.end) walk_.end_owner = block.owner;
-  }
 }
 
 }  // namespace census_report

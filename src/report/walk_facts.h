@@ -2,13 +2,14 @@
 // one machine: the handlers the census counts, in the round that makes the
 // total, each with its address, link, units and owner; how the walk ended
 // (with the handlers beyond a near miss, walked as the census walks); the
-// total and status; and where the image's DOS arena holds free memory.
+// total and status; the report's findings (a handler in free memory or the
+// lister's); and the image's record (its CPU, its reads past 1 MiB).
 //
-// The record is made by the chain report's own walk (report_chain), handed
+// The record is made by the chain report's own walk (report_image), handed
 // to a view that keeps what it is handed, so it holds exactly the handlers
-// the report lists, in its order and positions, and ends where the report
-// ends: a loop's counted round, a dump's hole.  Unlike the report it keeps
-// one entry per handler.
+// the report lists, in its order and positions, with the report's owners
+// and findings, and ends where the report ends: a loop's counted round, a
+// dump's hole.  Unlike the report it keeps one entry per handler.
 #ifndef CENSUS_REPORT_WALK_FACTS_H
 #define CENSUS_REPORT_WALK_FACTS_H
 
@@ -25,66 +26,62 @@ namespace census_report {
 struct HandlerFacts {
   uint32_t position = 0;  // from 0, in its walk's list
   FarPtr address{0, 0};
-  uint32_t linear = 0;
+  uint32_t linear = 0;     // the address the walk read the header at
+  bool wrapped = false;    // read 1 MiB below its segment:offset (A20 off)
   uint8_t units = 0;
   FarPtr link{0, 0};  // where its link leads: the next handler, or where the walk ended
   Owner owner{};      // as the report's owner column names it
-  bool block_free = false;  // a free DOS memory block holds the header
-};
-
-// A free block's data: linear addresses [begin, end).
-struct FreeMemory {
-  uint32_t begin;
-  uint32_t end;
+  FindingKind finding = FindingKind::NONE;  // the report's finding for it (findings.h)
+  const char* lister = "";                  // for the lister's memory: its name
 };
 
 struct WalkFacts {
+  ImageRecord image{{"", "", {}, false}, ImageRecord::STAYED_BELOW};
   uint16_t vector = 0;
   FarPtr entry{0, 0};  // the vector's entry in the vector table
   FarPtr head{0, 0};   // what the entry holds (unknown when end.vector_entry)
   std::vector<HandlerFacts> handlers;
   EndRecord end;
   Owner end_owner{};  // the owner of the header that ends the walk
+  FindingKind end_finding = FindingKind::NONE;  // the report's finding for that header
+  const char* end_lister = "";
   std::vector<HandlerFacts> beyond;  // beyond a near miss: the handlers its link leads to, not counted
   uint16_t total = 0;  // before the hole, for a walk into one
-  std::vector<FreeMemory> free_memory;  // the data of the arena's free blocks
 
   bool near_miss() const { return end.near_miss.found; }
   bool status_known() const { return end.reason != EndRecord::NOT_IN_DUMP; }
   unsigned status() const { return census::census_status(total); }
 };
 
-// Whether one of the image's free blocks holds linear `address`.
-bool in_free_memory(const WalkFacts& walk, uint32_t address);
-
 // Keeps what the report's walk hands over in a WalkFacts; complete() then
-// gives each handler its link and whether its memory is free.
+// gives each handler its link.
 class WalkRecorder : public ReportView {
  public:
   explicit WalkRecorder(WalkFacts& walk) : walk_(walk) {}
-  bool wants_memory_map() const override { return true; }
-  void begin(const ImageRecord&) override {}
+  void begin(const ImageRecord& image) override { walk_.image = image; }
   void vector(const VectorRecord& vector) override;
   void handler(const HandlerRecord& handler) override;
   void end(const EndRecord& end) override;
   void beyond_begins() override {}
-  void block(const BlockRecord& block) override;
+  void finding(const FindingRecord& finding) override;
   void summary(const SummaryRecord& summary) override;
   void complete();
 
  private:
   WalkFacts& walk_;
   EndRecord beyond_end_;
-  std::vector<BlockRecord> blocks_;
 };
 
-// The facts of the walk on vector `number` over `memory`.
+// The facts of the walk on vector `number` over `memory`, the image
+// `label`.
 template <typename Memory>
-WalkFacts record_walk(uint16_t number, const Memory& memory) {
+WalkFacts record_walk(uint16_t number, const Memory& memory, const ImageLabel& label = ImageLabel{"", "raw", {}, false}) {
   WalkFacts walk;
   WalkRecorder recorder(walk);
-  report_chain(recorder, number, memory);
+  report_image(recorder, label, number, memory);
   recorder.complete();
+  Owners<Memory> owners(memory, find_arena(memory));
+  walk.end_owner = owners.of(walk.end.address);
   return walk;
 }
 

@@ -3,15 +3,16 @@
 
     check_compare_page.py CENSUS_REPORT CHROMIUM IMAGES OUT
 
-IMAGES is the folder compare_page_images wrote (before.img, an image after
-for each case, compare.json).  For each case census-report --html --compare
+IMAGES is the folder compare_page_images wrote (an image before and one
+after for each case, compare.json).  For each case census-report --html --compare
 writes OUT/compare-N.html; Chromium opens it from the file.  A page passes
 when it is one self-contained HTML5 document (check_page.py's rules), Chromium
 logs no console message for it, its DOM holds a row per pair with the
 case's changes in order (each side's box where the pair has that side), the
-line of a cut, a whole link or a loop drawn as a row right under the handler
-whose link it is, a list item per verdict line of the case's kinds, and its
-screenshot is not blank.  Exit status 77 when CHROMIUM is not there.
+line of a verdict on a link (added, cut, unhooked, hidden, mended) drawn as a
+row right under the handler after whose link it is, or above the first row
+for the vector's, a list item per verdict line of the case's kinds, the
+verdicts before the table, and its screenshot is not blank.  Exit status 77 when CHROMIUM is not there.
 """
 import html.parser
 import json
@@ -30,6 +31,7 @@ class Rows(html.parser.HTMLParser):
         super().__init__(convert_charrefs=True)
         self.rows = []
         self.items = []
+        self.items_before_table = True
 
     def handle_starttag(self, tag, attrs):
         attributes = dict(attrs)
@@ -41,13 +43,14 @@ class Rows(html.parser.HTMLParser):
             self.rows[-1]["boxes"][-1]["handler"] = attributes.get("data-address")
         elif tag == "li" and "data-kind" in attributes:
             self.items.append(attributes["data-kind"])
+            self.items_before_table = self.items_before_table and not self.rows
 
 
 def check_case(report, chromium, images, out, number, case):
     problems = []
     page_file = os.path.abspath(os.path.join(out, f"compare-{number}.html"))
     png_file = os.path.abspath(os.path.join(out, f"compare-{number}.png"))
-    result = subprocess.run([report, "--html", "--compare", "before.img", case["after"]], cwd=images,
+    result = subprocess.run([report, "--html", "--compare", case["before"], case["after"]], cwd=images,
                             capture_output=True, timeout=120)
     if result.returncode != 0 or result.stderr:
         problems.append(f"census-report --html --compare: status {result.returncode}, {result.stderr!r}")
@@ -73,16 +76,20 @@ def check_case(report, chromium, images, out, number, case):
             problems.append(f"a {change} row shows the boxes {sides}")
     for k, row in enumerate(dom.rows):
         kind = row["data"].get("data-kind")
-        if "mark" not in row["class"] or kind not in ("cut", "whole", "loop"):
+        if "mark" not in row["class"] or kind not in ("added", "cut", "unhooked", "hidden", "mended"):
             continue
         above = dom.rows[k - 1] if k > 0 else None
         while above is not None and "mark" in above["class"]:
             k -= 1
             above = dom.rows[k - 1] if k > 0 else None
-        if above is None or not [box for box in above["boxes"] if box["handler"] and "after" in box["cell"]]:
+        if above is None or "pair" not in above["class"]:
+            continue  # the vector's link: above the first pair
+        if not [box for box in above["boxes"] if box["handler"] and "after" in box["cell"]]:
             problems.append(f"the {kind} line stands under no handler after")
     if dom.items != case["verdict"]:
         problems.append(f"the verdict lists {dom.items}, not {case['verdict']}")
+    if not dom.items_before_table:
+        problems.append("the verdict stands after the table, not first")
 
     problems += screenshot_problems(chromium, "file://" + page_file, png_file, "1000,800")
     return [f"{case['name']}: {problem}" for problem in problems]

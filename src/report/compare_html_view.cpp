@@ -1,0 +1,202 @@
+// The comparison as one self-contained HTML page (compare_output.h): the
+// answer first (the verdicts, the totals, the ends), then both chains side
+// by side, a row per pair: the first DRAWN_PAIRS as boxes, the rest as
+// lines of text, so that two long chains open as fast as one report page.
+// The page follows the report page's rules: nothing fetched from
+// elsewhere, a print style that keeps rows whole and their colours, every
+// text at least 4.5:1 against its background, and each change said in
+// words as well as by colour.
+#include <string>
+
+#include "report/address_text.h"
+#include "report/compare_output.h"
+#include "report/compare_sentences.h"
+#include "report/html_text.h"
+#include "report/text_view.h"
+#include "report/view_sentences.h"
+
+namespace census_report {
+
+namespace {
+
+// Colours against their backgrounds, each text at least 4.5:1: #222 on the
+// boxes' pale fills, #555 (7.5:1) and the marks' #a3281b (7.4:1), #1e6b30
+// (6.6:1) and #8a4500 (7.0:1) on white.
+constexpr char PAGE_STYLE[] =
+    "body{font:15px/1.4 sans-serif;margin:24px;color:#222;background:#fff}"
+    "h1{font-size:22px}h2{font-size:18px;margin-top:24px}"
+    "ul.verdict li{margin:4px 0}ul.verdict li.warn{color:#a3281b}"
+    "p.total span{font-size:20px;margin-right:24px}"
+    "table.chains{border-collapse:separate;border-spacing:0 4px}"
+    "th{text-align:left;padding:4px 12px;font-weight:600}"
+    "td{padding:0 12px;vertical-align:middle}"
+    "td.linear{font-family:monospace;color:#555;text-align:center}"
+    "td.side{width:300px}"
+    ".handler,.end{border:1px solid #9aa;border-left:6px solid #4e79a7;border-radius:4px;padding:4px 8px;"
+    "background:#e3ecf6;font-family:monospace}"
+    ".handler span{margin-right:10px}"
+    ".end{border-left-color:#777;background:#f3f3f3;font-family:sans-serif}"
+    "tr.added td.after .handler{border-left-color:#2e8540;background:#e2f3e5}"
+    "tr.gone td.before .handler{border-left-color:#c0392b;background:#fbe4e1;text-decoration:line-through}"
+    "tr.units .handler{border-left-color:#d4a017;background:#fbf3d9}"
+    "tr.unknown .handler{border-left-color:#999;background:#eee}"
+    ".change{font-weight:600;font-family:sans-serif;text-decoration:none}"
+    "tr.mark td{padding:6px 12px;border-top:3px dashed #a3281b;color:#a3281b;font-weight:600}"
+    "tr.mark.added td,tr.mark.mended td{border-top-color:#1e6b30;color:#1e6b30}"
+    "tr.mark.unhooked td{border-top-color:#8a4500;color:#8a4500}"
+    "pre.rest{font-size:13px}"
+    "@media print{body{margin:0}tr,li,.handler,.end{break-inside:avoid}"
+    "*{-webkit-print-color-adjust:exact;print-color-adjust:exact}}";
+
+std::string address_of(FarPtr at) { return address_text(at).text; }
+
+// A handler's box on its side of the table, or nothing; its facts in words
+// for a screen reader.
+void write_handler_cell(FILE* out, const char* side, const std::optional<HandlerFacts>& handler) {
+  fprintf(out, "<td class=\"side %s\">", side);
+  if (handler) {
+    const std::string owner = html_text(owner_text(handler->owner).text);
+    fprintf(out,
+            "<div class=\"handler\" data-position=\"%lu\" data-address=\"%s\" title=\"%s: handler %lu at %s, %u units, "
+            "owner %s\"><span class=\"address\">%s</span><span class=\"position\">#%lu</span>"
+            "<span class=\"units\">%u units</span><span class=\"owner\">%s</span></div>",
+            static_cast<unsigned long>(handler->position), address_of(handler->address).c_str(), side,
+            static_cast<unsigned long>(handler->position), address_of(handler->address).c_str(), handler->units,
+            owner.c_str(), address_of(handler->address).c_str(), static_cast<unsigned long>(handler->position),
+            handler->units, owner.c_str());
+  }
+  fputs("</td>", out);
+}
+
+// The handler, after, under whose row a verdict's line is drawn: the one
+// whose link is at stake, or the handler that leads into the gap; none for
+// the vector (drawn above the first row) and for verdicts on no link.
+std::optional<FarPtr> drawn_under(const Verdict& verdict) {
+  switch (verdict.kind) {
+    case Verdict::CUT:
+    case Verdict::ADDED:
+    case Verdict::HIDDEN:
+      if (!verdict.added.empty() && verdict.last) return verdict.last->address;
+      if (verdict.kind == Verdict::HIDDEN && verdict.last) return verdict.last->address;
+      if (verdict.prev) return verdict.prev->address;
+      return std::nullopt;
+    case Verdict::UNHOOKED:
+    case Verdict::MENDED:
+      if (verdict.prev) return verdict.prev->address;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool drawn(const Verdict& verdict) {
+  switch (verdict.kind) {
+    case Verdict::CUT:
+    case Verdict::ADDED:
+    case Verdict::HIDDEN:
+    case Verdict::UNHOOKED:
+    case Verdict::MENDED: return true;
+    default: return false;
+  }
+}
+
+void write_mark_row(FILE* out, const Verdict& verdict) {
+  const char* kind = verdict_kind_name(verdict.kind);
+  fprintf(out, "<tr class=\"mark %s\" data-kind=\"%s\"><td colspan=\"3\">%s</td></tr>\n", kind, kind,
+          html_text(verdict_text(verdict).c_str()).c_str());
+}
+
+void write_pair_row(FILE* out, const HandlerPair& pair) {
+  const HandlerFacts& either = pair.before ? *pair.before : *pair.after;
+  const char* change = change_name(pair.change);
+  fprintf(out, "<tr class=\"pair %s\" data-change=\"%s\" data-linear=\"%06lX\">", change, change,
+          static_cast<unsigned long>(either.linear));
+  write_handler_cell(out, "before", pair.before);
+  fprintf(out, "<td class=\"linear\">%06lX<br><span class=\"change\">%s</span></td>",
+          static_cast<unsigned long>(either.linear), change);
+  write_handler_cell(out, "after", pair.after);
+  fputs("</tr>\n", out);
+}
+
+// A pair past the drawn ones, as a line of text.
+void write_pair_line(FILE* out, const HandlerPair& pair) {
+  const HandlerFacts& either = pair.before ? *pair.before : *pair.after;
+  const auto side = [](const std::optional<HandlerFacts>& handler) {
+    if (!handler) return std::string("-");
+    return "#" + std::to_string(handler->position) + " " + address_of(handler->address) + " " +
+           std::to_string(handler->units) + " " + html_text(owner_text(handler->owner).text);
+  };
+  fprintf(out, "%-7s %06lX  %s  |  %s\n", change_name(pair.change), static_cast<unsigned long>(either.linear),
+          side(pair.before).c_str(), side(pair.after).c_str());
+}
+
+void write_pairs(FILE* out, const Comparison& comparison) {
+  std::vector<bool> done(comparison.verdicts.size(), false);
+  const auto marks_under = [&](const std::optional<FarPtr>& handler) {
+    for (size_t v = 0; v < comparison.verdicts.size(); ++v) {
+      const Verdict& verdict = comparison.verdicts[v];
+      if (done[v] || !drawn(verdict) || drawn_under(verdict) != handler) continue;
+      write_mark_row(out, verdict);
+      done[v] = true;
+    }
+  };
+  marks_under(std::nullopt);
+  const size_t boxes = std::min<size_t>(comparison.pairs.size(), DRAWN_PAIRS);
+  for (size_t i = 0; i < boxes; ++i) {
+    const HandlerPair& pair = comparison.pairs[i];
+    write_pair_row(out, pair);
+    if (pair.after) marks_under(pair.after->address);
+  }
+  if (boxes < comparison.pairs.size()) {
+    fprintf(out, "<tr class=\"rest\"><td colspan=\"3\"><p>%lu more pairs, as text:</p><pre class=\"rest\">",
+            static_cast<unsigned long>(comparison.pairs.size() - boxes));
+    for (size_t i = boxes; i < comparison.pairs.size(); ++i) write_pair_line(out, comparison.pairs[i]);
+    fputs("</pre></td></tr>\n", out);
+  }
+}
+
+void write_image_line(FILE* out, const char* side, const WalkFacts& walk) {
+  fprintf(out, "<p class=\"image %s\">%s: %s%s", side, side, html_text(walk.image.label.name).c_str(),
+          html_text(image_details(walk).c_str()).c_str());
+  if (const char* note = beyond_1mib_note(walk.image.beyond_1mib)) fprintf(out, "<br>note: %s", html_text(note).c_str());
+  fputs("</p>\n", out);
+}
+
+}  // namespace
+
+void write_comparison_html(FILE* out, const WalkFacts& before, const WalkFacts& after, const Comparison& comparison) {
+  fputs("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>census-report: before and after</title>\n<style>",
+        out);
+  fputs(PAGE_STYLE, out);
+  fputs("</style>\n</head>\n<body>\n<h1>census-report: before and after</h1>\n", out);
+  write_image_line(out, "before", before);
+  write_image_line(out, "after", after);
+  fputs("<h2>verdict</h2>\n<ul class=\"verdict\">\n", out);
+  bool unload = false;
+  for (const Verdict& verdict : comparison.verdicts) {
+    const bool warns = warns_of_unload(verdict);
+    fprintf(out, "<li data-kind=\"%s\"%s>%s</li>\n", verdict_kind_name(verdict.kind), warns ? " class=\"warn\"" : "",
+            html_text(verdict_text(verdict).c_str()).c_str());
+    unload = unload || warns;
+  }
+  fputs("</ul>\n", out);
+  if (unload) fprintf(out, "<p class=\"advice\">%s %s</p>\n", UNLOAD_ADVICE[0], UNLOAD_ADVICE[1]);
+  fprintf(out, "<p class=\"total\"><span class=\"sum\">total %s</span>", html_text(totals_sentence(before, after).c_str()).c_str());
+  fprintf(out, "<span class=\"status\">exit status %s</span></p>\n", statuses_sentence(before, after).c_str());
+  fprintf(out, "<p class=\"entry\">%s</p>\n", vector_sentence(before, after).c_str());
+  fputs("<table class=\"chains\">\n<thead><tr><th>before</th><th>linear</th><th>after</th></tr></thead>\n<tbody>\n",
+        out);
+  write_pairs(out, comparison);
+  fputs("<tr class=\"ends\">", out);
+  for (const WalkFacts* walk : {&before, &after}) {
+    fprintf(out, "<td class=\"side %s\"><div class=\"end\" data-reason=\"%s\">end: %s</div></td>",
+            walk == &before ? "before" : "after", end_reason_key(walk->end.reason),
+            html_text(end_sentence(*walk).c_str()).c_str());
+    if (walk == &before) fputs("<td></td>", out);
+  }
+  fputs("</tr>\n</tbody>\n</table>\n</body>\n</html>\n", out);
+}
+
+}  // namespace census_report
