@@ -308,8 +308,8 @@ class Judge {
       verdict.end_owner = after_.end_owner;
       verdict.end_counted_before = !ending.empty();
       if (!ending.empty() && names_program(ending.front()->owner)) verdict.end_owner = ending.front()->owner;
-      verdict.finding = after_.end_finding;
-      verdict.lister = after_.end_lister;
+      verdict.finding = after_.end.finding.kind;
+      verdict.lister = after_.end.finding.lister;
       if (!after_.handlers.empty()) verdict.last = after_.handlers.back();
       end_said_ = true;
       added.clear();
@@ -350,8 +350,8 @@ class Judge {
       verdict.end = after_.end;
       verdict.end_owner = names_program(ending.front()->owner) ? ending.front()->owner : after_.end_owner;
       verdict.end_counted_before = true;
-      verdict.finding = after_.end_finding;
-      verdict.lister = after_.end_lister;
+      verdict.finding = after_.end.finding.kind;
+      verdict.lister = after_.end.finding.lister;
       if (!after_.handlers.empty()) verdict.last = after_.handlers.back();
       end_said_ = true;
     }

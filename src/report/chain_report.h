@@ -27,7 +27,7 @@ uint16_t write_chain_report(FILE* out, ReportFormat format, uint16_t number, con
   TextView text(out);
   JsonView json(out);
   ReportView& view = format == ReportFormat::JSON ? static_cast<ReportView&>(json) : text;
-  return image != nullptr ? report_image(view, *image, number, memory) : report_chain(view, number, memory, lister);
+  return image != nullptr ? report_image(view, *image, number, memory).total : report_chain(view, number, memory, lister);
 }
 
 // The report headed by the image it is of (text_view.h, json_view.h).

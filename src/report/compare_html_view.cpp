@@ -158,7 +158,9 @@ void write_pairs(FILE* out, const Comparison& comparison) {
 void write_image_line(FILE* out, const char* side, const WalkFacts& walk) {
   fprintf(out, "<p class=\"image %s\">%s: %s%s", side, side, html_text(walk.image.label.name).c_str(),
           html_text(image_details(walk).c_str()).c_str());
-  if (const char* note = beyond_1mib_note(walk.image.beyond_1mib)) fprintf(out, "<br>note: %s", html_text(note).c_str());
+  for (const NoteText& note : image_notes(walk.image)) {
+    if (note.text[0] != '\0') fprintf(out, "<br>note: %s", html_text(note.text).c_str());
+  }
   fputs("</p>\n", out);
 }
 

@@ -102,8 +102,8 @@ void write_image_heading(FILE* out, const char* side, const WalkFacts& walk) {
   fprintf(out, "%s: ", side);
   write_echoed(out, walk.image.label.name);
   fprintf(out, "%s\n", image_details(walk).c_str());
-  if (const char* note = beyond_1mib_note(walk.image.beyond_1mib)) {
-    write_folded(out, std::string("note: ") + note);
+  for (const NoteText& note : image_notes(walk.image)) {
+    if (note.text[0] != '\0') write_note(out, note.text);
   }
 }
 

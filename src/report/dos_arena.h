@@ -35,7 +35,9 @@
 // itself (MS-DOS: the walk goes on behind it).  The next 'Z' ends the walk.
 // A block that is neither 'M' nor 'Z', or whose size runs past paragraph
 // FFFFh (for an 'M', leaves no room for the block behind it), is damaged:
-// the walk stops there and trusts only the blocks before it.  Blocks only
+// the walk stops there and trusts only the blocks before it.  A block whose
+// paragraph the dump does not hold is no damage: the walk stops there too,
+// and what lies past it is unknown, not outside every block.  Blocks only
 // ever lie higher up, so the walk ends.
 //
 // Owners: see OwnerKind.  A DOS block named `SD` or `SC`, or not named, may
@@ -63,6 +65,7 @@
 
 #include <vector>
 
+#include "census/driver_chain.h"
 #include "census/far_ptr.h"
 
 namespace census_report {
@@ -97,7 +100,7 @@ struct ArenaBlock {
   uint32_t end() const { return (static_cast<uint32_t>(paragraph) + 1 + size) * 16; }
 };
 
-enum class ArenaDamage : uint8_t { NONE, NOT_A_BLOCK, SIZE };
+enum class ArenaDamage : uint8_t { NONE, NOT_A_BLOCK, SIZE, NOT_IN_DUMP };
 
 struct ArenaEnd {
   ArenaDamage damage = ArenaDamage::NONE;
@@ -112,9 +115,10 @@ struct ArenaEnd {
 //   DOS             "DOS"
 //   MEMORY_MANAGER  "XMS UMB" (owner 0006h), "excluded" (0007h), "memory
 //                   manager" (FFF7h-FFFFh)
-//   HMA             "HMA": a header at linear 100000h and up
+//   HMA             "HMA": a header read at linear 100000h and up
 //   OUTSIDE         "-": in no trusted block (JSON: null)
-//   UNKNOWN         "?": a program not named, or a name that is none
+//   UNKNOWN         "?": a program not named, a name that is none, or
+//                   memory past a block the dump does not hold
 enum class OwnerKind : uint8_t { PROGRAM, DEVICE, FREE, DOS, MEMORY_MANAGER, HMA, OUTSIDE, UNKNOWN };
 
 inline const char* owner_kind_name(OwnerKind kind) {
@@ -181,6 +185,7 @@ bool holds_block(const Memory& memory, uint16_t paragraph) {
 template <typename Memory>
 ArenaDamage read_block(const Memory& memory, uint16_t paragraph, ArenaBlock& block, uint32_t& next) {
   block.paragraph = paragraph;
+  if (!census::detail::holds(memory, census::make_far_ptr(paragraph, 0), 16)) return ArenaDamage::NOT_IN_DUMP;
   block.type = far_byte(memory, paragraph, 0);
   if (!is_block_type(block.type)) return ArenaDamage::NOT_A_BLOCK;
   block.owner = far_word(memory, paragraph, 1);
@@ -540,14 +545,21 @@ class Owners {
  public:
   Owners(const Memory& memory, const Arena& arena) : memory_(memory), arena_(arena) {}
 
-  Owner of(FarPtr handler) {
-    const uint32_t linear = census::linear_address(handler);
+  Owner of(FarPtr handler) { return at(census::linear_address(handler)); }
+
+  // The owner of the memory at linear `linear`, as read.
+  Owner at(uint32_t linear) {
     if (linear >= HIGH_MEMORY) return detail::make_owner(OwnerKind::HMA, "HMA");
     if (!arena_.found) return Owner{};
     if (!made_) make_table();
     const uint16_t paragraph = static_cast<uint16_t>(linear >> 4);
     const size_t index = block_holding(paragraph);
-    if (index == blocks_.size()) return Owner{};
+    if (index == blocks_.size()) {
+      if (arena_end_.damage == ArenaDamage::NOT_IN_DUMP && paragraph >= arena_end_.block) {
+        return detail::make_owner(OwnerKind::UNKNOWN, "?");
+      }
+      return Owner{};
+    }
     Entry& entry = blocks_[index];
     if (entry.block.owner == DOS_OWNER) return dos_owner(entry, paragraph);
     if (!entry.named) {
@@ -559,12 +571,26 @@ class Owners {
 
   // The arena block whose data hold the header at `handler`, else nullptr
   // (outside every block, in the HMA, or no arena).
-  const ArenaBlock* block_of(FarPtr handler) {
-    const uint32_t linear = census::linear_address(handler);
+  const ArenaBlock* block_of(FarPtr handler) { return block_at_linear(census::linear_address(handler)); }
+  const ArenaBlock* block_at_linear(uint32_t linear) {
     if (linear >= HIGH_MEMORY || !arena_.found) return nullptr;
     if (!made_) make_table();
     const size_t index = block_holding(static_cast<uint16_t>(linear >> 4));
     return index == blocks_.size() ? nullptr : &blocks_[index].block;
+  }
+
+  // How the arena's walk ended (its one walk, made for the table).
+  ArenaEnd arena_end() {
+    if (arena_.found && !made_) make_table();
+    return arena_end_;
+  }
+  const Arena& arena() const { return arena_; }
+  // Hands `visit` each trusted block, in order (the table's, not a walk).
+  template <typename Visit>
+  void each_block(Visit visit) {
+    if (!arena_.found) return;
+    if (!made_) make_table();
+    for (const Entry& entry : blocks_) visit(entry.block);
   }
 
   // What owner word `owner` stands for, DOS's own blocks taken as a whole.
@@ -601,7 +627,7 @@ class Owners {
 
   void make_table() {
     made_ = true;
-    walk_arena(memory_, arena_, [&](const ArenaBlock& block) {
+    arena_end_ = walk_arena(memory_, arena_, [&](const ArenaBlock& block) {
       Entry entry;
       entry.block = block;
       blocks_.push_back(entry);
@@ -678,6 +704,7 @@ class Owners {
   const Memory& memory_;
   Arena arena_;
   bool made_ = false;
+  ArenaEnd arena_end_;
   std::vector<Entry> blocks_;
   std::vector<Device> devices_;
 };

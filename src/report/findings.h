@@ -51,12 +51,13 @@ inline Finding lister_finding(const char* name) { return Finding{FindingKind::LI
 
 }  // namespace detail
 
+// The finding of a header read at linear `linear` (below 100000h for one
+// read wrapped).
 template <typename Memory>
-Finding finding_at(Owners<Memory>& owners, const Lister& lister, FarPtr header) {
-  const uint32_t linear = census::linear_address(header);
+Finding finding_at(Owners<Memory>& owners, const Lister& lister, uint32_t linear) {
   const uint32_t paragraph = linear >> 4;
   if (lister.known() && paragraph >= lister.psp && paragraph < lister.top) return detail::lister_finding(OWN_NAME);
-  const ArenaBlock* block = owners.block_of(header);
+  const ArenaBlock* block = owners.block_at_linear(linear);
   if (block == nullptr) return Finding{};
   if (lister.known() && block->owner == lister.psp) return detail::lister_finding(OWN_NAME);
   if (block->owner == FREE_OWNER) return Finding{FindingKind::FREE, ""};
@@ -66,6 +67,11 @@ Finding finding_at(Owners<Memory>& owners, const Lister& lister, FarPtr header) 
     if (strcmp(owner.name, lister_name) == 0) return detail::lister_finding(lister_name);
   }
   return Finding{};
+}
+
+template <typename Memory>
+Finding finding_at(Owners<Memory>& owners, const Lister& lister, FarPtr header) {
+  return finding_at(owners, lister, census::linear_address(header));
 }
 
 }  // namespace census_report

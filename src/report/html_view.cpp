@@ -153,7 +153,7 @@ void HtmlView::begin(const ImageRecord& image) {
   image_.name = image.label.name;
   image_.format = image.label.format;
   image_.cpu = image.label.cpu;
-  image_.beyond_1mib = image.beyond_1mib;
+  image_.record = image;
 }
 
 void HtmlView::vector(const VectorRecord& vector) {
@@ -215,7 +215,9 @@ void HtmlView::section(const SummaryRecord& summary) {
 void HtmlView::warnings(const SummaryRecord& summary) {
   std::vector<std::string> lines;
   char text[200];
-  if (const char* note = beyond_1mib_note(image_.beyond_1mib)) lines.push_back(note);
+  for (const NoteText& note : image_notes(image_.record)) {
+    if (note.text[0] != '\0') lines.push_back(note.text);
+  }
   if (image_.end.reason == EndRecord::NOT_IN_DUMP) {
     lines.push_back("the walk reached memory the dump does not hold: the total is the total before the hole");
   }
@@ -233,7 +235,11 @@ void HtmlView::warnings(const SummaryRecord& summary) {
                     "which leave more of that memory as it was");
   }
   if (!summary.arena.found) lines.push_back("no DOS memory arena found: no owners");
-  if (summary.arena.damage != ArenaDamage::NONE) {
+  if (summary.arena.damage == ArenaDamage::NOT_IN_DUMP) {
+    snprintf(text, sizeof text, "the dump does not hold the DOS memory block at %04Xh: owners past it unknown",
+             summary.arena.damaged_block);
+    lines.push_back(text);
+  } else if (summary.arena.damage != ArenaDamage::NONE) {
     snprintf(text, sizeof text, "the DOS memory arena is damaged at %04Xh (%s): owners only up to that block",
              summary.arena.damaged_block,
              summary.arena.damage == ArenaDamage::SIZE ? "its size runs past FFFFh" : "not an M or Z block");

@@ -57,7 +57,7 @@ class HtmlView : public ReportView {
     std::string name;
     std::string format;
     platform::CpuState cpu{};
-    ImageRecord::Beyond1MiB beyond_1mib = ImageRecord::STAYED_BELOW;
+    ImageRecord record{};
     VectorRecord vector{};
     std::vector<HandlerRecord> handlers;
     std::vector<HandlerRecord> beyond;

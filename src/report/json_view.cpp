@@ -56,12 +56,51 @@ void write_image_members(JsonWriter& json, const ImageRecord& image) {
   } else {
     json.string(image.beyond_1mib == ImageRecord::WRAPPED ? "wrapped" : "held");
   }
+  json.member("a20");
+  if (image.beyond_1mib == ImageRecord::STAYED_BELOW) {
+    json.null();
+  } else {
+    json.string(a20_evidence_key(image.a20));
+  }
+  json.member("upper_memory");
+  if (!image.upper.unshown) {
+    json.null();
+  } else {
+    json.begin_object();
+    json.member("paragraph");
+    json.string(paragraph_text(image.upper.paragraph).text);
+    json.member("fill");
+    json.number(image.upper.fill);
+    json.end_object();
+  }
+  json.member("dump_vector");
+  const DumpVector& dump = image.dump_vector;
+  if (dump.source == DumpVector::NONE || !dump.has_number) {
+    json.null();
+  } else {
+    json.begin_object();
+    json.member("source");
+    json.string(dump.source == DumpVector::DUMPER ? "kvrdump" : "shell");
+    json.member("vector");
+    json.number(dump.number);
+    json.end_object();
+  }
 }
 
 void JsonView::begin(const ImageRecord& image) {
   json_.begin_object();
   object_open_ = true;
   write_image_members(json_, image);
+}
+
+const char* a20_evidence_key(A20Evidence a20) {
+  switch (a20) {
+    case A20Evidence::NO_BYTES_THERE: return "no_bytes_there";
+    case A20Evidence::REPEATS_BOTTOM: return "repeats_first_64k";
+    case A20Evidence::SAME_AS_BOTTOM: return "a20_test";
+    case A20Evidence::HELD: return "held";
+  }
+  return "held";
 }
 
 void JsonView::vector(const VectorRecord& vector) {
@@ -88,7 +127,15 @@ void JsonView::handler(const HandlerRecord& handler) {
     json_.number(handler.total);
   }
   write_owner_members(json_, handler.owner);
+  json_.member("wrapped");
+  json_.boolean(handler.wrapped);
   json_.end_object();
+}
+
+void JsonView::end_owner(const EndRecord& end) {
+  write_owner_members(json_, end.owner);
+  json_.member("wrapped");
+  json_.boolean(end.wrapped);
 }
 
 void write_near_miss(JsonWriter& json, const NearMiss& miss) {
@@ -127,6 +174,7 @@ void JsonView::end(const EndRecord& end) {
       json_.string(address_text(end.address).text);
       char bytes[2 * census::SIGNATURE_LENGTH + 1];
       for (uint16_t i = 0; i < census::SIGNATURE_LENGTH; ++i) snprintf(bytes + 2 * i, 3, "%02x", end.bytes[i]);
+      end_owner(end);
       json_.member("bytes");
       json_.string(bytes);
       json_.member("null_link");
@@ -146,6 +194,7 @@ void JsonView::end(const EndRecord& end) {
       json_.string("loop");
       json_.member("address");
       json_.string(address_text(end.address).text);
+      end_owner(end);
       json_.member("index");
       json_.number(end.index);
       break;
@@ -155,6 +204,7 @@ void JsonView::end(const EndRecord& end) {
       json_.string(address_text(end.address).text);
       json_.member("linear");
       json_.number(end.linear);
+      end_owner(end);
       break;
   }
   json_.end_object();
@@ -187,7 +237,9 @@ void JsonView::arena(const ArenaRecord& arena) {
     json_.member("block");
     json_.string(paragraph_text(arena.damaged_block).text);
     json_.member("reason");
-    json_.string(arena.damage == ArenaDamage::SIZE ? "size" : "not_a_block");
+    json_.string(arena.damage == ArenaDamage::SIZE          ? "size"
+                 : arena.damage == ArenaDamage::NOT_IN_DUMP ? "not_in_dump"
+                                                            : "not_a_block");
     json_.end_object();
   }
   json_.end_object();
@@ -206,6 +258,12 @@ void JsonView::finding(const FindingRecord& finding) {
   json_.number(finding.handler);
   json_.member("address");
   json_.string(address_text(finding.address).text);
+  json_.member("lister");
+  if (finding.kind == FindingKind::LISTER) {
+    json_.string(finding.lister);
+  } else {
+    json_.null();
+  }
   json_.end_object();
 }
 

@@ -32,6 +32,7 @@
 #include "report/chain_compare.h"
 #include "report/compare_output.h"
 #include "report/html_view.h"
+#include "report/physical_dump.h"
 #include "report/json_view.h"
 #include "report/quoting.h"
 #include "report/report_walk.h"
@@ -171,6 +172,16 @@ bool load_image(const char* path, platform::MemoryImage& image, bool& standard_i
   return true;
 }
 
+// An image whose count would rest on memory the dump does not show, refused
+// by name as the census refuses it.
+void refuse(const char* path, const census_report::UpperMemoryRecord& upper) {
+  fflush(stdout);  // the reports before it come first
+  fputs("census-report: memory image ", stderr);
+  write_echoed(stderr, path);
+  fputs(": ", stderr);
+  census_report::write_upper_memory_refusal(stderr, upper);
+}
+
 // The two walks are recorded one after the other in the one image.
 int compare_images(const Options& options, uint16_t number, census_report::ComparisonFormat format,
                    platform::MemoryImage& image) {
@@ -194,8 +205,15 @@ int compare_images(const Options& options, uint16_t number, census_report::Compa
     formats.push_back(loaded_format);
     const census_report::ImageLabel label{path, loaded_format, image.cpu(), image.wraps_at_1mib()};
     walks.push_back(census_report::record_walk(number, image.memory(), label));
-    walks.back().image.label.format = formats.back().c_str();
-    if (walks.size() == 2) standings = census_report::standings_in(image.memory(), walks[0], image.wraps_at_1mib());
+    if (walks.back().upper.refused()) {
+      refuse(path, walks.back().upper);
+      walks.pop_back();
+      continue;
+    }
+    if (walks.size() == 2) {
+      const bool wraps = image.wraps_at_1mib() || walks[1].image.beyond_1mib == census_report::ImageRecord::WRAPPED;
+      standings = census_report::standings_in(image.memory(), walks[0], wraps);
+    }
   }
   if (walks.size() != 2) return NOT_READ_OR_NOT_WRITTEN;
   walks[0].image.label.format = formats[0].c_str();
@@ -247,8 +265,14 @@ int main(int argc, char** argv) {
       status = NOT_READ_OR_NOT_WRITTEN;
       continue;
     }
-    census_report::report_image(view, census_report::ImageLabel{path, loaded_format, image.cpu(), image.wraps_at_1mib()},
-                                number, image.memory());
+    const census_report::ImageReport report = census_report::report_image(
+        view, census_report::ImageLabel{path, loaded_format, image.cpu(), image.wraps_at_1mib()}, number,
+        image.memory());
+    if (report.refused) {
+      refuse(path, report.upper);
+      status = NOT_READ_OR_NOT_WRITTEN;
+      continue;
+    }
     if (finish_output("the report") != PRINTED) return NOT_READ_OR_NOT_WRITTEN;
   }
   html.finish();

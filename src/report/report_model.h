@@ -1,10 +1,35 @@
 // The chain report's facts, as plain records, and the view they are handed
-// to.
+// to.  Every fact is found once, by the report's walk (report_walk.h), and
+// a view prints what it is handed and computes nothing of the chain.  The
+// records hold no pointers into the memory, so they can be kept and
+// compared (walk_facts.h keeps them for the comparison).
 //
-// The report's walk (report_walk.h) finds the facts once, on one memory,
-// and hands each to a ReportView as it is found, in this order:
-//   begin        the image the report is of, when it has a name
-//   vector       the vector, its entry and the handler it holds
+// The records, and what each holds:
+//   ImageRecord    the image (name, FORMAT, the CPU the dump records), how
+//                  the walk read at or past 100000h and why (Beyond1MiB,
+//                  A20Evidence), whether the dump shows the upper memory
+//                  DOS's block chain leads into (UpperMemoryRecord), and the
+//                  vector the dump's own environments name (DumpVector)
+//   VectorRecord   the vector, its entry, whether the dump holds it, and the
+//                  handler it holds
+//   HandlerRecord  one handler, counted or beyond a near miss: its address,
+//                  the linear address actually read (below 100000h when the
+//                  walk read wrapped, `wrapped` then set), its units, the
+//                  running total, its owner there and its finding
+//   EndRecord      how a walk ended (signature, loop, not in the dump), the
+//                  ending header's address, linear address read, wrapped
+//                  mark, owner, finding, ten bytes and near miss
+//   BlockRecord    one trusted block of the DOS arena, with its owner
+//   ArenaRecord    the arena: found, its first block, how its walk ended
+//                  (undamaged, damaged, or at a block the dump does not
+//                  hold: ArenaDamage::NOT_IN_DUMP)
+//   FindingRecord  a dangling handler: its header in free memory or in the
+//                  lister's (findings.h)
+//   SummaryRecord  the total, the exit status and the arena
+//
+// They are handed to a ReportView in this order:
+//   begin        the image, when the report is of a named one
+//   vector       the vector record
 //   handler      each counted handler, in chain order (constant memory: a
 //                view that keeps none streams a chain of any length)
 //   end          how the walk ended; for a near miss (end.near_miss.found)
@@ -14,12 +39,10 @@
 //   block, hole  only for a view that wants_memory_map: each trusted block
 //                of the DOS arena, and each run of addresses the dump lacks
 //   arena_walked the arena's state
-//   finding      each handler left dangling (findings.h): of the counted
-//                walk's handlers, then of the header that ends it
+//   finding      each handler left dangling: of the counted walk's
+//                handlers, then of the header that ends it (each also
+//                rides on its HandlerRecord and EndRecord)
 //   summary      the total, the exit status and the arena's state
-// A view prints what it is handed and computes nothing of the chain.  The
-// records hold no pointers into the memory, so they can be kept and
-// compared.
 #ifndef CENSUS_REPORT_REPORT_MODEL_H
 #define CENSUS_REPORT_REPORT_MODEL_H
 
@@ -46,12 +69,45 @@ struct ImageLabel {
   bool wraps_at_1mib;
 };
 
+// How the memory answers at and past linear 100000h, and what says so.
+enum class A20Evidence : uint8_t {
+  NO_BYTES_THERE,   // the dump holds none there (a 1 MiB raw dump, a core without them)
+  REPEATS_BOTTOM,   // the dump's FFF0h bytes there equal its first FFF0h (A20 off when taken)
+  SAME_AS_BOTTOM,   // the machine's own test: FFFF:0010 onward reads as 0000:0000 onward
+  HELD,             // the dump holds other bytes there: the HMA
+};
+inline bool reads_wrapped(A20Evidence a20) { return a20 != A20Evidence::HELD; }
+
+// The memory DOS's block chain leads into at A0000h-FFFFFh, when the dump
+// shows it as nothing but 00h or FFh bytes: as a physical dump of a PC shows
+// the upper memory its memory manager maps by paging.  (physical_dump.h)
+struct UpperMemoryRecord {
+  bool unshown = false;      // the chain leads to such a paragraph
+  uint16_t paragraph = 0;    // that paragraph
+  uint8_t fill = 0;          // 00h or FFh
+  bool walk_read = false;    // the chain's walk read A0000h-FFFFFh
+  bool refused() const { return unshown && walk_read; }
+};
+
+// The vector named by `KVR DS` in the environment of the program that took
+// the dump (KVRDUMP's PSP) or, failing it, of the shell.
+struct DumpVector {
+  enum Source : uint8_t { NONE, DUMPER, SHELL };
+  Source source = NONE;
+  uint16_t number = 0;  // when source != NONE and has_number
+  bool has_number = false;
+};
+
 // The image with what its walk read: whether it reached linear 100000h,
-// and how the dump answered there.
+// how the dump answered there and why.
 struct ImageRecord {
   enum Beyond1MiB : uint8_t { STAYED_BELOW, WRAPPED, HELD };
   ImageLabel label;
-  Beyond1MiB beyond_1mib;
+  Beyond1MiB beyond_1mib = STAYED_BELOW;
+  A20Evidence a20 = A20Evidence::HELD;  // meaningful when beyond_1mib != STAYED_BELOW
+  UpperMemoryRecord upper;
+  DumpVector dump_vector;
+  uint16_t vector = 0;  // the vector listed
 };
 
 struct VectorRecord {
@@ -63,13 +119,15 @@ struct VectorRecord {
 
 // One handler of the walk: counted, or beyond a near miss (no total then).
 struct HandlerRecord {
-  uint32_t position;  // from 0, in its list
-  FarPtr address;
-  uint32_t linear;
-  uint8_t units;
-  uint16_t total;  // the running total, with this handler's units
-  bool beyond;
-  Owner owner;
+  uint32_t position = 0;  // from 0, in its list
+  FarPtr address{0, 0};
+  uint32_t linear = 0;  // the linear address read: below 100000h when `wrapped`
+  uint8_t units = 0;
+  uint16_t total = 0;  // the running total, with this handler's units
+  bool beyond = false;
+  bool wrapped = false;  // at or past 100000h, read 1 MiB lower (A20 off)
+  Owner owner;           // of the memory at `linear`
+  Finding finding;       // in free memory, or in the lister's
 };
 
 // How a header nearly carries the signature: up to three of its ten bytes
@@ -93,7 +151,10 @@ struct EndRecord {
   enum Reason : uint8_t { SIGNATURE, LOOP, NOT_IN_DUMP };
   Reason reason = SIGNATURE;
   FarPtr address{0, 0};  // the header that ends it, the one linked back to, or the one not held
-  uint32_t linear = 0;   // of `address`
+  uint32_t linear = 0;   // of `address`, as read: below 100000h when `wrapped`
+  bool wrapped = false;
+  Owner owner;           // of the memory at `linear`; `-` for a null link or the vector entry
+  Finding finding;       // of the header that ends the counted walk (SIGNATURE only)
   uint32_t index = 0;    // for a loop: that handler's position in the list
   bool vector_entry = false;  // not in the dump: the vector entry itself
   bool beyond = false;        // the end of the walk beyond a near miss
@@ -120,7 +181,7 @@ struct LinearSpan {
 struct ArenaRecord {
   bool found = false;
   uint16_t first = 0;  // the first block's paragraph
-  ArenaDamage damage = ArenaDamage::NONE;
+  ArenaDamage damage = ArenaDamage::NONE;  // NOT_IN_DUMP: the dump lacks that block's MCB
   uint16_t damaged_block = 0;
 };
 
@@ -136,7 +197,7 @@ struct FindingRecord {
   FindingKind kind;   // FREE or LISTER
   uint32_t handler;   // its position: a counted handler's, or the ending header's, after theirs
   FarPtr address;
-  const char* lister;  // for LISTER: the lister's name
+  const char* lister;  // for LISTER: the lister's name (a static text)
 };
 
 class ReportView {

@@ -5,17 +5,29 @@
 //
 // The report is the census's own walk (walk_chain_from with an observer,
 // from the handler the vector entry holds), so it visits, counts and ends
-// exactly where the census does, loop ending included.  It streams: nothing
-// is kept per handler, so a chain of any length is handed over in constant
-// memory.  On a chain that loops, the walk's first round is not the one that
-// counts; the report therefore walks once without a word to learn how the
-// chain ends, then again to hand over the handlers that make the total.  The
-// memory must hold still between the two (an image does).
+// exactly where the census does, loop ending included.  Each fact is found
+// once:
+//   - the chain's walk learns how the chain ends (and where it meets a
+//     header the dump does not hold), where its reads reached (upper
+//     memory, 100000h and up), the near miss and how the walk beyond it
+//     ends: the facts the image's record and the end need before the
+//     handlers are shown;
+//   - the listing walk then hands over each handler of the round that
+//     makes the total, each with its owner and finding from the one owner
+//     table (dos_arena.h: Owners) that also gives the arena's state and the
+//     memory map.  On a chain that loops, the walk's first round is not the
+//     one that counts, so a listing that keeps nothing per handler cannot
+//     be made in the first walk; the memory must hold still between the two
+//     (an image does).
+// Nothing is kept per handler but the findings (five lines of warning
+// each), so a chain of any length is listed in constant memory.
 //
-// The owner is the program, CONFIG.SYS driver or other holder of the header
-// (dos_arena.h: Owners, OwnerKind), `-` outside every block.  A near miss (the ending header
-// nearly carries the signature) comes with what its link leads to, walked
-// as the census walks, without totals.
+// The owner is the program, CONFIG.SYS driver or other holder of the
+// memory read (dos_arena.h: OwnerKind), `-` outside every block.  A header
+// at or past 100000h in memory that answers there with the bytes 1 MiB lower
+// (A20 off: a 1 MiB dump, or one whose 64 KiB past 1 MiB repeat its first,
+// or the machine's own A20 test) is read wrapped: its record gives the
+// linear address actually read and the owner there.
 //
 // A memory that may lack bytes (a dump with holes) says so with
 // holds(FarPtr, uint16_t length); the report then ends at the first visited
@@ -23,19 +35,20 @@
 // first byte that differs) or, for a signed header, whose count or link
 // reads a byte the dump does not hold, and hands over only the handlers
 // before it: where the census's walk reads a hole, and nowhere else.
-//
-// A memory that notes whether a read reached linear 100000h or above says
-// so with read_beyond_1mib(); report_image learns it from a silent report
-// first, so that the image's record says it before the walk is shown.
 #ifndef CENSUS_REPORT_REPORT_WALK_H
 #define CENSUS_REPORT_REPORT_WALK_H
 
 #include <stdint.h>
+#include <string.h>
+
+#include <vector>
 
 #include "census/census.h"
 #include "census/driver_chain.h"
 #include "census/far_ptr.h"
 #include "report/dos_arena.h"
+#include "report/dump_vector.h"
+#include "report/physical_dump.h"
 #include "report/report_model.h"
 
 namespace census_report {
@@ -82,17 +95,19 @@ struct ChainEnd {
   uint16_t held_total = 0;  // and their total
 };
 
-// The first, silent walk: learns only how the chain ends, and where the
-// first round meets a header the dump does not hold.
+// The chain's walk: learns how the chain ends, where the first round meets
+// a header the dump does not hold, and where the walk's reads reached.
 template <typename Memory>
 struct EndFinder {
   const Memory* memory;
   ChainEnd* end;
-  bool* in_second_round;
+  Reach* reach;
+  bool in_second_round = false;
 
   void counted(FarPtr handler, uint8_t, uint16_t total) {
+    note_reach(*reach, handler, COUNTED_FIRST_BYTE, HEADER_LAST_BYTE);
     EndRecord& record = end->record;
-    if (record.reason == EndRecord::NOT_IN_DUMP || *in_second_round) return;
+    if (record.reason == EndRecord::NOT_IN_DUMP || in_second_round) return;
     if (!holds_signed_header(*memory, handler)) {
       record.reason = EndRecord::NOT_IN_DUMP;
       record.address = handler;
@@ -101,8 +116,9 @@ struct EndFinder {
     ++end->held;
     end->held_total = total;
   }
-  void second_round() { *in_second_round = true; }
+  void second_round() { in_second_round = true; }
   void ended_at(FarPtr handler) {
+    note_reach(*reach, handler, ENDING_FIRST_BYTE, HEADER_LAST_BYTE);
     EndRecord& record = end->record;
     if (record.reason == EndRecord::NOT_IN_DUMP) return;
     record.reason = signature_test_held(*memory, handler) ? EndRecord::SIGNATURE : EndRecord::NOT_IN_DUMP;
@@ -117,87 +133,23 @@ struct EndFinder {
   }
 };
 
+// The observer is passed by value: it reaches the end and the reach
+// through pointers, and its round through the one it was given.
 template <typename Memory>
-ChainEnd find_end(const Memory& memory, FarPtr first_handler) {
+struct EndFinderRef {
+  EndFinder<Memory>* finder;
+  void counted(FarPtr handler, uint8_t units, uint16_t total) { finder->counted(handler, units, total); }
+  void second_round() { finder->second_round(); }
+  void ended_at(FarPtr handler) { finder->ended_at(handler); }
+  void looped_back_to(FarPtr handler, uint32_t index) { finder->looped_back_to(handler, index); }
+};
+
+template <typename Memory>
+ChainEnd find_end(const Memory& memory, FarPtr first_handler, Reach& reach) {
   ChainEnd end;
-  bool in_second_round = false;
-  census::walk_chain_from(first_handler, memory, EndFinder<Memory>{&memory, &end, &in_second_round});
+  EndFinder<Memory> finder{&memory, &end, &reach};
+  census::walk_chain_from(first_handler, memory, EndFinderRef<Memory>{&finder});
   return end;
-}
-
-// The memory, its arena, the owners found in it, the lister's own memory
-// (for a report of the machine it runs on) and the view the facts go to.
-template <typename Memory>
-struct ReportWalk {
-  const Memory& memory;
-  Arena arena;
-  Owners<Memory>* owners;
-  ReportView& view;
-  Lister lister;
-};
-
-// The finding of the header at `header`, the walk's handler `position`,
-// handed over when it has one.
-template <typename Memory>
-void report_finding(const ReportWalk<Memory>& walk, uint32_t position, FarPtr header) {
-  const Finding finding = finding_at(*walk.owners, walk.lister, header);
-  if (finding.kind != FindingKind::NONE) walk.view.finding(FindingRecord{finding.kind, position, header, finding.lister});
-}
-
-// The listing walk: hands over each handler of the round that makes the
-// total as the walk counts it; for a walk into a hole, the handlers of the
-// first round before the hole.  With `findings`, each handler's finding
-// instead, and the count of handlers walked there.
-template <typename Memory>
-struct HandlerLister {
-  const ReportWalk<Memory>* walk;
-  const ChainEnd* end;
-  bool beyond;
-  bool listing;  // false during a looping chain's first round
-  uint32_t* findings = nullptr;
-  uint32_t position = 0;
-
-  void counted(FarPtr handler, uint8_t units, uint16_t total) {
-    if (!listing) return;
-    if (end->record.reason == EndRecord::NOT_IN_DUMP && position == end->held) {
-      listing = false;
-      return;
-    }
-    if (findings != nullptr) {
-      report_finding(*walk, (*findings)++, handler);
-      return;
-    }
-    walk->view.handler(HandlerRecord{position, handler, census::linear_address(handler), units, total, beyond,
-                                     walk->owners->of(handler)});
-    ++position;
-  }
-  void second_round() {
-    if (end->record.reason == EndRecord::LOOP) listing = true;
-  }
-  void ended_at(FarPtr) {}
-  void looped_back_to(FarPtr, uint32_t) {}
-};
-
-// Hands over the handlers of the walk from `first_handler` that ends as
-// `end` says; returns the walk's total (before the hole, for one into a
-// hole).
-template <typename Memory>
-uint16_t list_handlers(const ReportWalk<Memory>& walk, FarPtr first_handler, const ChainEnd& end, bool beyond) {
-  const uint16_t total = census::walk_chain_from(
-      first_handler, walk.memory,
-      HandlerLister<Memory>{&walk, &end, beyond, end.record.reason != EndRecord::LOOP});
-  return end.record.reason == EndRecord::NOT_IN_DUMP ? end.held_total : total;
-}
-
-// The findings of the counted walk from `first_handler` that ends as `end`
-// says: its handlers' (the round that makes the total, walked again), then
-// the header that ends it, whose position follows theirs.
-template <typename Memory>
-void report_findings(const ReportWalk<Memory>& walk, FarPtr first_handler, const ChainEnd& end) {
-  uint32_t handlers = 0;
-  census::walk_chain_from(first_handler, walk.memory,
-                          HandlerLister<Memory>{&walk, &end, false, end.record.reason != EndRecord::LOOP, &handlers});
-  if (end.record.reason == EndRecord::SIGNATURE) report_finding(walk, handlers, end.record.address);
 }
 
 template <typename Memory>
@@ -240,49 +192,187 @@ NearMiss near_miss_at(const Memory& memory, FarPtr header) {
   return miss;
 }
 
-// The end record completed from memory: its linear address, and for a
-// missing signature the header's ten bytes and, on the counted walk, how
-// nearly it carries the signature.
+// Where a header at `address` is read: 1 MiB lower when the memory wraps
+// there.
+struct ReadAt {
+  uint32_t linear;
+  bool wrapped;
+};
+inline ReadAt read_at(FarPtr address, bool wraps) {
+  const uint32_t linear = census::linear_address(address);
+  if (wraps && linear >= HIGH_MEMORY) return ReadAt{linear - HIGH_MEMORY, true};
+  return ReadAt{linear, false};
+}
+
+// The end record's bytes: its linear address, and for a missing signature
+// the header's ten bytes and, on the counted walk, how nearly it carries
+// the signature.  (Owner and finding come with the listing.)
 template <typename Memory>
-EndRecord completed_end(const Memory& memory, EndRecord end, bool beyond) {
+EndRecord read_end(const Memory& memory, EndRecord end, bool beyond, bool wraps, Reach& reach) {
   end.beyond = beyond;
-  end.linear = census::linear_address(end.address);
+  const ReadAt at = read_at(end.address, wraps);
+  end.linear = at.linear;
+  end.wrapped = at.wrapped;
   if (end.reason != EndRecord::SIGNATURE) return end;
   for (uint16_t i = 0; i < census::SIGNATURE_LENGTH; ++i) {
     end.bytes[i] = memory.read_byte(census::plus(end.address, static_cast<uint16_t>(census::SIGNATURE_OFFSET + i)));
   }
-  if (!beyond && !end.null_link()) end.near_miss = near_miss_at(memory, end.address);
+  if (!beyond && !end.null_link()) {
+    end.near_miss = near_miss_at(memory, end.address);
+    note_reach(reach, end.address, ENDING_FIRST_BYTE - 1, HEADER_LAST_BYTE + 1);
+  }
   return end;
 }
 
-// What lies beyond a near miss: the handlers its link leads to, walked as
-// the census walks, then how that walk ends.
-template <typename Memory>
-void report_beyond(const ReportWalk<Memory>& walk, FarPtr near_miss) {
-  walk.view.beyond_begins();
+// The facts of the chain, found before anything is shown.
+struct ChainFacts {
+  VectorRecord vector{};
   ChainEnd end;
-  if (holds_link(walk.memory, near_miss)) {
-    const FarPtr first = walk.memory.read_far_ptr(census::plus(near_miss, census::LINK_OFFSET));
-    end = find_end(walk.memory, first);
-    list_handlers(walk, first, end, true);
+  Reach census_reach;   // the census's own reads: counted headers, the ending one
+  Reach reach;          // and the report's: the near miss, the walk beyond it
+  bool has_beyond = false;
+  bool beyond_link_held = false;
+  FarPtr beyond_first{0, 0};
+  ChainEnd beyond;
+};
+
+template <typename Memory>
+ChainFacts find_chain_facts(const Memory& memory, uint16_t number, bool wraps) {
+  ChainFacts facts;
+  const FarPtr entry = census::vector_entry_address(number);
+  facts.vector = VectorRecord{number, entry, holds(memory, entry, FAR_PTR_LENGTH), FarPtr{0, 0}};
+  note_reach(facts.census_reach, entry, 0, FAR_PTR_LENGTH - 1);
+  if (facts.vector.entry_held) {
+    facts.vector.first_handler = memory.read_far_ptr(entry);
+    facts.end = find_end(memory, facts.vector.first_handler, facts.census_reach);
   } else {
-    end.record.reason = EndRecord::NOT_IN_DUMP;
-    end.record.address = near_miss;
+    facts.end.record.reason = EndRecord::NOT_IN_DUMP;
+    facts.end.record.address = entry;
+    facts.end.record.vector_entry = true;
   }
-  walk.view.end(completed_end(walk.memory, end.record, true));
+  facts.reach = facts.census_reach;
+  facts.end.record = read_end(memory, facts.end.record, false, wraps, facts.reach);
+  if (!facts.end.record.near_miss.found) return facts;
+  facts.has_beyond = true;
+  const FarPtr near_miss = facts.end.record.address;
+  facts.beyond_link_held = holds_link(memory, near_miss);
+  if (facts.beyond_link_held) {
+    facts.beyond_first = memory.read_far_ptr(census::plus(near_miss, census::LINK_OFFSET));
+    facts.beyond = find_end(memory, facts.beyond_first, facts.reach);
+  } else {
+    facts.beyond.record.reason = EndRecord::NOT_IN_DUMP;
+    facts.beyond.record.address = near_miss;
+  }
+  facts.beyond.record = read_end(memory, facts.beyond.record, true, wraps, facts.reach);
+  return facts;
 }
 
-// Each trusted block of the arena, then each run of addresses the dump
-// lacks, for a view that draws memory.
+// The memory, its owners, the lister's own memory (for a report of the
+// machine it runs on), how it answers past 1 MiB and the view the facts go
+// to.
+template <typename Memory>
+struct ReportWalk {
+  const Memory& memory;
+  Owners<Memory>* owners;
+  ReportView& view;
+  Lister lister;
+  bool wraps;
+  std::vector<FindingRecord>* findings;  // of the counted walk, handed over after the arena
+};
+
+template <typename Memory>
+void own(const ReportWalk<Memory>& walk, uint32_t linear, bool wrapped, FarPtr address, Owner& owner,
+         Finding& finding) {
+  owner = !wrapped && linear >= HIGH_MEMORY ? walk.owners->of(address) : walk.owners->at(linear);
+  finding = finding_at(*walk.owners, walk.lister, linear);
+}
+
+// The listing walk: hands over each handler of the round that makes the
+// total as the walk counts it; for a walk into a hole, the handlers of the
+// first round before the hole.
+template <typename Memory>
+struct HandlerLister {
+  const ReportWalk<Memory>* walk;
+  const ChainEnd* end;
+  bool beyond;
+  bool listing;  // false during a looping chain's first round
+  uint32_t position = 0;
+
+  void counted(FarPtr handler, uint8_t units, uint16_t total) {
+    if (!listing) return;
+    if (end->record.reason == EndRecord::NOT_IN_DUMP && position == end->held) {
+      listing = false;
+      return;
+    }
+    HandlerRecord record;
+    record.position = position;
+    record.address = handler;
+    const ReadAt at = read_at(handler, walk->wraps);
+    record.linear = at.linear;
+    record.wrapped = at.wrapped;
+    record.units = units;
+    record.total = total;
+    record.beyond = beyond;
+    own(*walk, at.linear, at.wrapped, handler, record.owner, record.finding);
+    if (!beyond && record.finding.kind != FindingKind::NONE) {
+      walk->findings->push_back(FindingRecord{record.finding.kind, position, handler, record.finding.lister});
+    }
+    walk->view.handler(record);
+    ++position;
+  }
+  void second_round() {
+    if (end->record.reason == EndRecord::LOOP) listing = true;
+  }
+  void ended_at(FarPtr) {}
+  void looped_back_to(FarPtr, uint32_t) {}
+};
+
+// Hands over the handlers of the walk from `first_handler` that ends as
+// `end` says; returns the walk's total (before the hole, for one into a
+// hole) and how many handlers it handed over.
+template <typename Memory>
+uint16_t list_handlers(const ReportWalk<Memory>& walk, FarPtr first_handler, const ChainEnd& end, bool beyond,
+                       uint32_t& listed) {
+  struct Counting {
+    HandlerLister<Memory> lister;
+    uint32_t* listed;
+    void counted(FarPtr handler, uint8_t units, uint16_t total) {
+      lister.counted(handler, units, total);
+      *listed = lister.position;
+    }
+    void second_round() { lister.second_round(); }
+    void ended_at(FarPtr handler) { lister.ended_at(handler); }
+    void looped_back_to(FarPtr handler, uint32_t index) { lister.looped_back_to(handler, index); }
+  };
+  listed = 0;
+  const uint16_t total = census::walk_chain_from(
+      first_handler, walk.memory,
+      Counting{HandlerLister<Memory>{&walk, &end, beyond, end.record.reason != EndRecord::LOOP}, &listed});
+  return end.record.reason == EndRecord::NOT_IN_DUMP ? end.held_total : total;
+}
+
+// The end record with its owner and finding; the ending header's finding,
+// on the counted walk, follows the handlers'.
+template <typename Memory>
+EndRecord owned_end(const ReportWalk<Memory>& walk, EndRecord end, uint32_t handlers) {
+  if (end.vector_entry || end.null_link()) return end;
+  own(walk, end.linear, end.wrapped, end.address, end.owner, end.finding);
+  if (end.reason != EndRecord::SIGNATURE) end.finding = Finding{};  // a loop's header is listed; a hole's unread
+  if (!end.beyond && end.finding.kind != FindingKind::NONE) {
+    walk.findings->push_back(FindingRecord{end.finding.kind, handlers, end.address, end.finding.lister});
+  }
+  if (end.beyond) end.finding = Finding{};
+  return end;
+}
+
+// Each trusted block of the arena (from the owner table), then each run of
+// addresses the dump lacks, for a view that draws memory.
 template <typename Memory>
 void report_memory_map(const ReportWalk<Memory>& walk) {
-  if (walk.arena.found) {
-    walk_arena(walk.memory, walk.arena, [&walk](const ArenaBlock& block) {
-      walk.view.block(
-          BlockRecord{block.paragraph, block.type, block.begin(), block.end(), walk.owners->owner_named(block.owner)});
-      return false;
-    });
-  }
+  walk.owners->each_block([&walk](const ArenaBlock& block) {
+    walk.view.block(
+        BlockRecord{block.paragraph, block.type, block.begin(), block.end(), walk.owners->owner_named(block.owner)});
+  });
   constexpr uint32_t SPACE = census::linear_address(census::make_far_ptr(0xFFFF, 0xFFFF)) + 1;
   const auto held = [&walk](uint32_t linear, uint16_t length) {
     return holds(walk.memory, census::make_far_ptr(static_cast<uint16_t>(linear >> 4), static_cast<uint16_t>(linear & 15)),
@@ -304,15 +394,81 @@ void report_memory_map(const ReportWalk<Memory>& walk) {
 }
 
 template <typename Memory>
-ArenaRecord arena_record(const Memory& memory, const Arena& arena) {
+ArenaRecord arena_record(Owners<Memory>& owners) {
   ArenaRecord record;
+  const Arena& arena = owners.arena();
   if (!arena.found) return record;
   record.found = true;
   record.first = arena.first;
-  const ArenaEnd arena_end = walk_arena(memory, arena, [](const ArenaBlock&) { return false; });
+  const ArenaEnd arena_end = owners.arena_end();
   record.damage = arena_end.damage;
   record.damaged_block = arena_end.block;
   return record;
+}
+
+// The listing of facts already found: the vector, the handlers, the end,
+// what lies beyond a near miss, the memory map, the arena, the findings and
+// the summary.
+template <typename Memory>
+uint16_t hand_over(const ReportWalk<Memory>& walk, const ChainFacts& facts) {
+  walk.view.vector(facts.vector);
+  uint32_t listed = 0;
+  const uint16_t total =
+      facts.vector.entry_held ? list_handlers(walk, facts.vector.first_handler, facts.end, false, listed) : 0;
+  const EndRecord end = owned_end(walk, facts.end.record, listed);
+  walk.view.end(end);
+  if (facts.has_beyond) {
+    walk.view.beyond_begins();
+    uint32_t beyond_listed = 0;
+    if (facts.beyond_link_held) list_handlers(walk, facts.beyond_first, facts.beyond, true, beyond_listed);
+    walk.view.end(owned_end(walk, facts.beyond.record, beyond_listed));
+  }
+  if (walk.view.wants_memory_map()) report_memory_map(walk);
+  const ArenaRecord arena = arena_record(*walk.owners);
+  walk.view.arena_walked(arena);
+  for (const FindingRecord& finding : *walk.findings) walk.view.finding(finding);
+  const bool status_known = end.reason != EndRecord::NOT_IN_DUMP;
+  walk.view.summary(SummaryRecord{total, status_known, census::census_status(total), arena});
+  return total;
+}
+
+constexpr uint16_t A20_TEST_BYTES = 512;  // of the vector table, against FFFF:0010 onward
+
+// The machine's own A20 test, read only: the bytes from FFFF:0010 read as
+// those from 0000:0000 (KVRLIST.COM tests the same bytes on the machine).
+template <typename Memory>
+bool a20_test_wraps(const Memory& memory) {
+  if (!holds(memory, census::make_far_ptr(0xFFFF, 0x0010), A20_TEST_BYTES) ||
+      !holds(memory, census::make_far_ptr(0, 0), A20_TEST_BYTES)) {
+    return false;
+  }
+  for (uint16_t i = 0; i < A20_TEST_BYTES; ++i) {
+    if (memory.read_byte(census::make_far_ptr(0xFFFF, static_cast<uint16_t>(0x10 + i))) !=
+        memory.read_byte(census::make_far_ptr(0, i))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+constexpr uint32_t HIGH_BYTES = 0xFFF0;  // of an image, at and past 1 MiB
+
+// An image's FFF0h bytes from 1 MiB on repeat its first FFF0h: an image
+// taken with A20 off, as KVRDUMP takes one on such a machine.
+template <typename Memory>
+bool top_repeats_bottom(const Memory& memory) {
+  const FarPtr high = census::make_far_ptr(0xFFFF, 0x0010);  // linear 100000h
+  const FarPtr low = census::make_far_ptr(0, 0);
+  if (!holds(memory, high, HIGH_BYTES) || !holds(memory, low, HIGH_BYTES)) return false;
+  if constexpr (census::detail::has_contiguous_view<Memory>::value) {
+    const uint8_t* high_bytes = memory.contiguous(high, HIGH_BYTES);
+    const uint8_t* low_bytes = memory.contiguous(low, HIGH_BYTES);
+    if (high_bytes != nullptr && low_bytes != nullptr) return memcmp(high_bytes, low_bytes, HIGH_BYTES) == 0;
+  }
+  for (uint16_t i = 0; i < HIGH_BYTES; ++i) {
+    if (memory.read_byte(census::plus(high, i)) != memory.read_byte(census::plus(low, i))) return false;
+  }
+  return true;
 }
 
 }  // namespace detail
@@ -320,38 +476,16 @@ ArenaRecord arena_record(const Memory& memory, const Arena& arena) {
 // Hands the facts of the walk on vector `number` over `memory` to `view`,
 // from the vector on; returns the census total, or the total before the
 // hole for a walk into one.  `lister`: the listing program's own memory,
-// for a report of the machine it runs on.
+// for a report of the machine it runs on, whose A20 line the same bytes
+// test that KVRLIST.COM tests.
 template <typename Memory>
 uint16_t report_chain(ReportView& view, uint16_t number, const Memory& memory, const Arena& arena,
                       const Lister& lister = Lister{}) {
-  using detail::ChainEnd;
+  const bool wraps = detail::a20_test_wraps(memory);
   Owners<Memory> owners(memory, arena);
-  const detail::ReportWalk<Memory> walk{memory, arena, &owners, view, lister};
-  const FarPtr entry = census::vector_entry_address(number);
-
-  ChainEnd end;
-  VectorRecord vector{number, entry, detail::holds(memory, entry, detail::FAR_PTR_LENGTH), FarPtr{0, 0}};
-  if (vector.entry_held) {
-    vector.first_handler = memory.read_far_ptr(entry);
-    end = detail::find_end(memory, vector.first_handler);
-  } else {
-    end.record.reason = EndRecord::NOT_IN_DUMP;
-    end.record.address = entry;
-    end.record.vector_entry = true;
-  }
-  view.vector(vector);
-
-  const uint16_t total = vector.entry_held ? detail::list_handlers(walk, vector.first_handler, end, false) : 0;
-  const EndRecord end_record = detail::completed_end(memory, end.record, false);
-  view.end(end_record);
-  if (end_record.near_miss.found) detail::report_beyond(walk, end_record.address);
-  if (view.wants_memory_map()) detail::report_memory_map(walk);
-  const ArenaRecord arena_state = detail::arena_record(memory, walk.arena);
-  view.arena_walked(arena_state);
-  if (vector.entry_held) detail::report_findings(walk, vector.first_handler, end);
-  const bool status_known = end_record.reason != EndRecord::NOT_IN_DUMP;
-  view.summary(SummaryRecord{total, status_known, census::census_status(total), arena_state});
-  return total;
+  std::vector<FindingRecord> findings;
+  const detail::ChainFacts facts = detail::find_chain_facts(memory, number, wraps);
+  return detail::hand_over(detail::ReportWalk<Memory>{memory, &owners, view, lister, wraps, &findings}, facts);
 }
 
 // The same with the arena found in the memory.
@@ -360,52 +494,56 @@ uint16_t report_chain(ReportView& view, uint16_t number, const Memory& memory, c
   return report_chain(view, number, memory, find_arena(memory), lister);
 }
 
-namespace detail {
-
-template <typename Memory, typename = void>
-struct notes_reads_beyond_1mib {
-  static constexpr bool value = false;
-};
-template <typename Memory>
-struct notes_reads_beyond_1mib<Memory, decltype(void(census::detail::declared_value<const Memory&>().read_beyond_1mib()))> {
-  static constexpr bool value = true;
+// What report_image found: the total, and whether it refused the image
+// (then the view was handed nothing: the dump does not show the memory its
+// count rests on, `upper` says which).
+struct ImageReport {
+  uint16_t total = 0;
+  bool refused = false;
+  UpperMemoryRecord upper;
 };
 
-// A view that takes every fact and shows none.
-class SilentView : public ReportView {
- public:
-  void begin(const ImageRecord&) override {}
-  void vector(const VectorRecord&) override {}
-  void handler(const HandlerRecord&) override {}
-  void end(const EndRecord&) override {}
-  void beyond_begins() override {}
-  void summary(const SummaryRecord&) override {}
-};
-
-// Whether the report's reads reach linear 100000h or above, and how the dump
-// answers them there.
+// The report of one image: its record first (with how the walk read at or
+// past 100000h, the upper memory the dump does not show, and the vector
+// the dump's own environments name), then the facts of the walk on vector
+// `number`.
 template <typename Memory>
-ImageRecord::Beyond1MiB beyond_1mib(uint16_t number, const Memory& memory, const Arena& arena, bool wraps_at_1mib) {
-  if constexpr (notes_reads_beyond_1mib<Memory>::value) {
-    SilentView silent;
-    report_chain(silent, number, memory, arena);
-    if (!memory.read_beyond_1mib()) return ImageRecord::STAYED_BELOW;
-    return wraps_at_1mib ? ImageRecord::WRAPPED : ImageRecord::HELD;
-  } else {
-    (void)number, (void)memory, (void)arena, (void)wraps_at_1mib;
-    return ImageRecord::STAYED_BELOW;
-  }
-}
-
-}  // namespace detail
-
-// The report of one image: its record first (with whether the walk reads at
-// or past 100000h), then the facts of the walk on vector `number`.
-template <typename Memory>
-uint16_t report_image(ReportView& view, const ImageLabel& image, uint16_t number, const Memory& memory) {
+ImageReport report_image(ReportView& view, const ImageLabel& label, uint16_t number, const Memory& memory) {
   const Arena arena = find_arena(memory);  // once: the search reads conventional memory whole
-  view.begin(ImageRecord{image, detail::beyond_1mib(number, memory, arena, image.wraps_at_1mib)});
-  return report_chain(view, number, memory, arena);
+  Owners<Memory> owners(memory, arena);
+  ImageRecord image;
+  image.label = label;
+  image.vector = number;
+  // The bytes past 1 MiB are compared only where the walk reads there; the
+  // ends found are then read again as wrapped (a handler is read wrapped
+  // when it is listed).
+  detail::ChainFacts facts = detail::find_chain_facts(memory, number, label.wraps_at_1mib);
+  const bool repeats = facts.reach.past_1mib && !label.wraps_at_1mib && detail::top_repeats_bottom(memory);
+  const bool wraps = label.wraps_at_1mib || repeats;
+  if (repeats) {
+    for (EndRecord* end : {&facts.end.record, &facts.beyond.record}) {
+      const detail::ReadAt at = detail::read_at(end->address, true);
+      end->linear = at.linear;
+      end->wrapped = at.wrapped;
+    }
+  }
+  if (facts.reach.past_1mib) {
+    image.beyond_1mib = wraps ? ImageRecord::WRAPPED : ImageRecord::HELD;
+    image.a20 = label.wraps_at_1mib ? A20Evidence::NO_BYTES_THERE : repeats ? A20Evidence::REPEATS_BOTTOM
+                                                                            : A20Evidence::HELD;
+  }
+  image.upper = upper_memory_record(memory, arena, owners.arena_end(), [&facts] { return facts.census_reach.upper; });
+  ImageReport report;
+  report.upper = image.upper;
+  if (image.upper.refused()) {
+    report.refused = true;
+    return report;
+  }
+  image.dump_vector = find_dump_vector(memory, owners);
+  view.begin(image);
+  std::vector<FindingRecord> findings;
+  report.total = detail::hand_over(detail::ReportWalk<Memory>{memory, &owners, view, Lister{}, wraps, &findings}, facts);
+  return report;
 }
 
 }  // namespace census_report

@@ -1,11 +1,16 @@
 #include "report/text_view.h"
 
+#include <string.h>
+
 #include "report/address_text.h"
 #include "report/quoting.h"
 
 namespace census_report {
 
 namespace {
+
+// After the owner of a header read 1 MiB lower than its address (A20 off).
+constexpr char WRAPPED_MARK[] = " (wrapped)";
 
 // The indent of a folded line's second part, on a line of its own.
 constexpr char FOLD_INDENT[] = "     ";
@@ -18,11 +23,42 @@ constexpr char UNHOOKED_TEXT[] =
 
 char printable(uint8_t byte) { return byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.'; }
 
+}  // namespace
+
 const char* damage_text(ArenaDamage damage) {
   return damage == ArenaDamage::SIZE ? "its size runs past FFFFh" : "not an M or Z block";
 }
 
+namespace {
+
 }  // namespace
+
+// A note folded within 79 columns at its spaces, each line after the first
+// indented under the text.
+void write_note(FILE* out, const char* text) {
+  constexpr size_t WIDTH = 79;
+  constexpr char HEAD[] = "note: ";
+  constexpr size_t INDENT = sizeof HEAD - 1;
+  fputs(HEAD, out);
+  size_t column = INDENT;
+  const char* word = text;
+  while (*word != '\0') {
+    const char* space = strchr(word, ' ');
+    const size_t length = space != nullptr ? static_cast<size_t>(space - word) : strlen(word);
+    if (column > INDENT && column + 1 + length > WIDTH) {
+      fprintf(out, "\n%*s", static_cast<int>(INDENT), "");
+      column = INDENT;
+    } else if (column > INDENT) {
+      fputc(' ', out);
+      ++column;
+    }
+    fwrite(word, 1, length, out);
+    column += length;
+    word += length;
+    while (*word == ' ') ++word;
+  }
+  fputc('\n', out);
+}
 
 void TextView::begin(const ImageRecord& image) {
   if (reported_) fputc('\n', out_);
@@ -30,16 +66,67 @@ void TextView::begin(const ImageRecord& image) {
   write_echoed(out_, image.label.name);
   fprintf(out_, " (%s", image.label.format);
   const platform::CpuState& cpu = image.label.cpu;
-  if (cpu.recorded()) fprintf(out_, "; CPU in %s, paging %s", cpu.mode_text(), cpu.paging ? "on" : "off");
-  fputs(")\n", out_);
-  if (const char* note = beyond_1mib_note(image.beyond_1mib)) fprintf(out_, "note: %s\n", note);
+  if (cpu.recorded()) {
+    // Folded after FORMAT where the CPU would pass column 79.
+    size_t width = strlen("image: ") + strlen(" (") + strlen(image.label.format);
+    for (const unsigned char* at = reinterpret_cast<const unsigned char*>(image.label.name); *at != 0; ++at) {
+      EchoEscape escape;
+      const char* escaped = echo_escape(*at, escape);
+      width += escaped != nullptr ? strlen(escaped) : 1;
+    }
+    char text[64];
+    snprintf(text, sizeof text, "CPU in %s, paging %s)", cpu.mode_text(), cpu.paging ? "on" : "off");
+    if (width + strlen("; ") + strlen(text) <= 79) {
+      fprintf(out_, "; %s\n", text);
+    } else {
+      fprintf(out_, ";\n%s%s\n", FOLD_INDENT, text);
+    }
+  } else {
+    fputs(")\n", out_);
+  }
+  for (const NoteText& note : image_notes(image)) {
+    if (note.text[0] != '\0') write_note(out_, note.text);
+  }
 }
 
-const char* beyond_1mib_note(ImageRecord::Beyond1MiB beyond) {
+NoteList image_notes(const ImageRecord& image) {
+  NoteList notes{};
+  size_t count = 0;
+  if (const char* note = beyond_1mib_note(image.beyond_1mib, image.a20)) {
+    snprintf(notes[count++].text, sizeof notes[0].text, "%s", note);
+  }
+  if (image.upper.unshown) {
+    snprintf(notes[count++].text, sizeof notes[0].text,
+             "DOS's blocks go on at %04Xh, which the dump shows as all %02Xh: a physical dump of a PC whose memory "
+             "manager maps upper memory by paging (take it by linear address: QEMU's memsave 0 0x110000 FILE, or "
+             "dump-guest-memory -p). The walk stayed below A0000h, so its count stands",
+             image.upper.paragraph, image.upper.fill);
+  }
+  const DumpVector& dump = image.dump_vector;
+  if (dump.source != DumpVector::NONE && dump.has_number && dump.number != image.vector) {
+    snprintf(notes[count++].text, sizeof notes[0].text,
+             "the environment of %s in the dump sets KVR DS=%X, so its census counted vector %Xh, not %Xh; "
+             "list that one with --vector %X",
+             dump.source == DumpVector::DUMPER ? "KVRDUMP" : "the shell", dump.number, dump.number, image.vector,
+             dump.number);
+  }
+  return notes;
+}
+
+const char* beyond_1mib_note(ImageRecord::Beyond1MiB beyond, A20Evidence a20) {
   switch (beyond) {
     case ImageRecord::WRAPPED:
-      return "the walk read at or past 100000h, which the dump does not hold: read as an 8086 reads it, wrapped to "
-             "1 MiB lower (A20 off)";
+      switch (a20) {
+        case A20Evidence::REPEATS_BOTTOM:
+          return "the walk read at or past 100000h, where the dump's 64 KiB repeat its first: taken with A20 off, so "
+                 "read as an 8086 reads it, wrapped to 1 MiB lower";
+        case A20Evidence::SAME_AS_BOTTOM:
+          return "the walk read at or past 100000h, where the machine's A20 test reads the vector table: A20 is "
+                 "off, so read wrapped to 1 MiB lower";
+        default:
+          return "the walk read at or past 100000h, which the dump does not hold: read as an 8086 reads it, "
+                 "wrapped to 1 MiB lower (A20 off)";
+      }
     case ImageRecord::HELD:
       return "the walk read at or past 100000h from the dump: what DOS saw only if A20 was on when the dump was taken";
     case ImageRecord::STAYED_BELOW:
@@ -60,7 +147,7 @@ void TextView::handler(const HandlerRecord& handler) {
     beyond_heading_ = false;
   }
   write_handler_columns(out_, handler);
-  fprintf(out_, "%s\n", owner_text(handler.owner).text);
+  fprintf(out_, "%s%s\n", owner_text(handler.owner).text, handler.wrapped ? WRAPPED_MARK : "");
 }
 
 void write_handler_columns(FILE* out, const HandlerRecord& handler) {
@@ -94,7 +181,8 @@ void TextView::signature_end(const EndRecord& end) {
     fputs("a null link, 0000:0000, ends the chain\n", out_);
     return;
   }
-  fprintf(out_, "%s does not carry the signature:\n%s", address_text(end.address).text, FOLD_INDENT);
+  fprintf(out_, "%s (owner %s%s) does not carry the signature:\n%s", address_text(end.address).text,
+          owner_text(end.owner).text, end.wrapped ? ", wrapped" : "", FOLD_INDENT);
   for (uint8_t byte : end.bytes) fprintf(out_, "%02X ", byte);
   fputc('"', out_);
   for (uint8_t byte : end.bytes) fputc(printable(byte), out_);
@@ -132,6 +220,8 @@ void TextView::beyond_begins() {
 void TextView::arena_walked(const ArenaRecord& arena) {
   if (!arena.found) {
     fputs("arena: none found\n", out_);
+  } else if (arena.damage == ArenaDamage::NOT_IN_DUMP) {
+    fprintf(out_, "arena: the dump does not hold the block at %04Xh\n", arena.damaged_block);
   } else if (arena.damage != ArenaDamage::NONE) {
     fprintf(out_, "arena: damaged at %04Xh (%s)\n", arena.damaged_block, damage_text(arena.damage));
   }

@@ -21,12 +21,6 @@ inline const char* end_reason_key(EndRecord::Reason reason) {
   return "";
 }
 
-// Why the arena is damaged, in words and as its JSON key.
-inline const char* damage_text(ArenaDamage damage) {
-  return damage == ArenaDamage::SIZE ? "its size runs past FFFFh" : "not an M or Z block";
-}
-inline const char* damage_key(ArenaDamage damage) { return damage == ArenaDamage::SIZE ? "size" : "not_a_block"; }
-
 // What the program that left a dangling handler did, and what to do, in
 // lines of at most 77 columns (the text indents them by two).
 constexpr const char* UNLOAD_CAUSE = "the program that hooked the vector ended without unhooking it.";

@@ -29,25 +29,17 @@ void WalkRecorder::handler(const HandlerRecord& handler) {
   facts.position = handler.position;
   facts.address = handler.address;
   facts.linear = handler.linear;
-  if (walk_.image.label.wraps_at_1mib && handler.linear >= HIGH_MEMORY) {
-    facts.linear = handler.linear - HIGH_MEMORY;
-    facts.wrapped = true;
-  }
   facts.units = handler.units;
   facts.owner = handler.owner;
+  facts.wrapped = handler.wrapped;
+  facts.finding = handler.finding.kind;
+  facts.lister = handler.finding.lister;
   list.push_back(facts);
 }
 
-void WalkRecorder::end(const EndRecord& end) { (end.beyond ? beyond_end_ : walk_.end) = end; }
-
-void WalkRecorder::finding(const FindingRecord& finding) {
-  if (finding.handler < walk_.handlers.size()) {
-    walk_.handlers[finding.handler].finding = finding.kind;
-    walk_.handlers[finding.handler].lister = finding.lister;
-  } else {
-    walk_.end_finding = finding.kind;
-    walk_.end_lister = finding.lister;
-  }
+void WalkRecorder::end(const EndRecord& end) {
+  (end.beyond ? beyond_end_ : walk_.end) = end;
+  if (!end.beyond) walk_.end_owner = end.owner;
 }
 
 void WalkRecorder::summary(const SummaryRecord& summary) { walk_.total = summary.total; }

@@ -7,9 +7,11 @@
 //
 // The record is made by the chain report's own walk (report_image), handed
 // to a view that keeps what it is handed, so it holds exactly the handlers
-// the report lists, in its order and positions, with the report's owners
-// and findings, and ends where the report ends: a loop's counted round, a
-// dump's hole.  Unlike the report it keeps one entry per handler.
+// the report lists, in its order and positions, and ends where the report
+// ends: a loop's counted round, a dump's hole.  Owners, the end's owner,
+// the linear address each header was read at and whether it lies in free
+// memory or the lister's are the report's own records (one owner table,
+// one finding rule).  Unlike the report it keeps one entry per handler.
 #ifndef CENSUS_REPORT_WALK_FACTS_H
 #define CENSUS_REPORT_WALK_FACTS_H
 
@@ -36,17 +38,16 @@ struct HandlerFacts {
 };
 
 struct WalkFacts {
-  ImageRecord image{{"", "", {}, false}, ImageRecord::STAYED_BELOW};
+  ImageRecord image{ImageLabel{"", "raw", {}, false}};  // its record (no name for a bare memory)
   uint16_t vector = 0;
   FarPtr entry{0, 0};  // the vector's entry in the vector table
   FarPtr head{0, 0};   // what the entry holds (unknown when end.vector_entry)
   std::vector<HandlerFacts> handlers;
   EndRecord end;
   Owner end_owner{};  // the owner of the header that ends the walk
-  FindingKind end_finding = FindingKind::NONE;  // the report's finding for that header
-  const char* end_lister = "";
   std::vector<HandlerFacts> beyond;  // beyond a near miss: the handlers its link leads to, not counted
   uint16_t total = 0;  // before the hole, for a walk into one
+  UpperMemoryRecord upper;  // for an image: the upper memory it does not show
 
   bool near_miss() const { return end.near_miss.found; }
   bool status_known() const { return end.reason != EndRecord::NOT_IN_DUMP; }
@@ -63,7 +64,6 @@ class WalkRecorder : public ReportView {
   void handler(const HandlerRecord& handler) override;
   void end(const EndRecord& end) override;
   void beyond_begins() override {}
-  void finding(const FindingRecord& finding) override;
   void summary(const SummaryRecord& summary) override;
   void complete();
 
@@ -72,17 +72,24 @@ class WalkRecorder : public ReportView {
   EndRecord beyond_end_;
 };
 
-// The facts of the walk on vector `number` over `memory`, the image
-// `label`.
+// The facts of the walk on vector `number` over `memory`; of the image
+// `label` names when given (then `upper` says whether it is refused, and a
+// refused image's facts are empty).
 template <typename Memory>
-WalkFacts record_walk(uint16_t number, const Memory& memory, const ImageLabel& label = ImageLabel{"", "raw", {}, false}) {
+WalkFacts record_walk(uint16_t number, const Memory& memory, const ImageLabel* label = nullptr) {
   WalkFacts walk;
   WalkRecorder recorder(walk);
-  report_image(recorder, label, number, memory);
+  if (label != nullptr) {
+    walk.upper = report_image(recorder, *label, number, memory).upper;
+  } else {
+    report_chain(recorder, number, memory);
+  }
   recorder.complete();
-  Owners<Memory> owners(memory, find_arena(memory));
-  walk.end_owner = owners.of(walk.end.address);
   return walk;
+}
+template <typename Memory>
+WalkFacts record_walk(uint16_t number, const Memory& memory, const ImageLabel& label) {
+  return record_walk(number, memory, &label);
 }
 
 }  // namespace census_report

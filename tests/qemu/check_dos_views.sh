@@ -10,7 +10,8 @@
 #   - A20 on and A20 off, a header of 77 units at FFFF:0810 in the HMA, one of
 #     11 where that wraps to with A20 off.  A 1 MiB pmemsave is read wrapped
 #     (11), the longer pmemsave from the dump (77), memsave as the CPU reads
-#     (77, or 11 with A20 off); the report's beyond_1mib member and note say
+#     (77, or 11 with A20 off: its 64 KiB past 1 MiB repeat the first, and are
+#     read wrapped); the report's beyond_1mib and a20 members and note say
 #     which way each was read.
 # Exits 77 (skipped) when qemu-system-i386 is not installed.
 #
@@ -64,12 +65,13 @@ expect() {
 boot_and_dump v86 "$v86" "pmem:pmemsave 0 0x110000 FILE" "mem:memsave 0 0x110000 FILE" \
   "elf:dump-guest-memory FILE" "pelf:dump-guest-memory -p FILE"
 gzip -c "$work/v86.pelf" >"$work/v86.pelf.gz"
-expect v86.mem 33 '"beyond_1mib": null, "vector": 102, "entry": "0000:0198", "handlers": [{"address": "D000:0000"'
+expect v86.mem 33 '"beyond_1mib": null, "a20": null, "upper_memory": null, "dump_vector": null, "vector": 102, "entry": "0000:0198", "handlers": [{"address": "D000:0000"'
 expect v86.pelf 33 '"cpu": {"mode": "v86", "paging": true}'
 expect v86.pelf.gz 33 '"format": "gzip, ELF64 core", "cpu": {"mode": "v86", "paging": true}'
 expect v86.pmem 0 '"end": {"reason": "signature", "address": "D000:0000"'
 text=$("$report" "$work/v86.pelf")
-grep -q '^image: .*v86.pelf (ELF64 core; CPU in V86 mode, paging on)$' <<<"$text" ||
+# (the CPU folded onto a line of its own where the name leaves it no room)
+sed -n '1,/^vector /p' <<<"$text" | tr -s '\n ' '  ' | grep -q '^image: .*v86.pelf (ELF64 core; CPU in V86 mode, paging on) ' ||
   fail "the report's heading does not name the CPU's mode: $text"
 says="the PC had paging on, as under a memory manager such as EMM386"
 status=0
@@ -83,13 +85,15 @@ echo "v86.elf: refused: $(cat "$work/err")"
 a20_dumps=("pmem1m:pmemsave 0 0x100000 FILE" "pmem:pmemsave 0 0x110000 FILE" "mem:memsave 0 0x110000 FILE")
 boot_and_dump a20_on "$a20_on" "${a20_dumps[@]}"
 boot_and_dump a20_off "$a20_off" "${a20_dumps[@]}"
-wrapped=$'note: the walk read at or past 100000h, which the dump does not hold: read as an 8086 reads it, wrapped to 1 MiB lower (A20 off)'
-held=$'note: the walk read at or past 100000h from the dump: what DOS saw only if A20 was on when the dump was taken'
+wrapped=$'note: the walk read at or past 100000h, which the dump does not hold: read as\n      an 8086 reads it, wrapped to 1 MiB lower (A20 off)'
+held=$'note: the walk read at or past 100000h from the dump: what DOS saw only if A20\n      was on when the dump was taken'
 for name in a20_on a20_off; do
-  expect "$name.pmem1m" 11 '"beyond_1mib": "wrapped"'
-  expect "$name.pmem" 77 '"beyond_1mib": "held"'
-  [ "$("$report" "$work/$name.pmem1m" | sed -n 2p)" = "$wrapped" ] || fail "no wrapped note over $name.pmem1m"
-  [ "$("$report" "$work/$name.pmem" | sed -n 2p)" = "$held" ] || fail "no held note over $name.pmem"
+  expect "$name.pmem1m" 11 '"beyond_1mib": "wrapped", "a20": "no_bytes_there"'
+  expect "$name.pmem" 77 '"beyond_1mib": "held", "a20": "held"'
+  [ "$("$report" "$work/$name.pmem1m" | sed -n 2,3p)" = "$wrapped" ] || fail "no wrapped note over $name.pmem1m"
+  [ "$("$report" "$work/$name.pmem" | sed -n 2,3p)" = "$held" ] || fail "no held note over $name.pmem"
 done
-expect a20_on.mem 77 '"beyond_1mib": "held"'
-expect a20_off.mem 11 '"beyond_1mib": "held"'
+expect a20_on.mem 77 '"beyond_1mib": "held", "a20": "held"'
+# memsave reads as the CPU does: with A20 off its 64 KiB past 1 MiB repeat
+# the first, and the report reads them wrapped, saying why
+expect a20_off.mem 11 '"beyond_1mib": "wrapped", "a20": "repeats_first_64k"'

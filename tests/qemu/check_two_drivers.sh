@@ -68,8 +68,9 @@ if command -v readelf >/dev/null; then
   readelf -lW "$work/vga.elf" | grep -q ' LOAD .* 0x0*c0000 ' || fail "no segment starts at C0000h in the VGA dump"
 fi
 
-# The listing from the vector line on (the first line names the image).
-listing() { "$report" "$@" | grep -v '^image: '; }
+# The listing from the vector line on: the heading (folded where the name is
+# long) names the image.
+listing() { "$report" "$@" | sed -n '/^vector /,$p'; }
 handlers() {
   local json
   json=$("$report" --json "$@")

@@ -161,7 +161,7 @@ TEST_F(CensusReport, ReportsEachImageInTurn) {
       "      #  handler    linear  units  total  owner\n"
       "      0  1A2B:0100  01A3B0    200    200  -\n"
       "      1  4D3C:0200  04D5C0    100    300  -\n"
-      "end: 0C00:0040 does not carry the signature:\n"
+      "end: 0C00:0040 (owner -) does not carry the signature:\n"
       "     00 00 00 00 00 00 00 00 00 00 \"..........\" is not \"KVR DRIVER\"\n"
       "arena: none found\n"
       "total 300, exit status 44\n";
@@ -185,8 +185,8 @@ TEST_F(CensusReport, ReportsEachImageInTurn) {
 
   const Outcome json = report({"--json", missing, image, second});
   EXPECT_EQ(json.status, 1);
-  const std::string first_json = "{\"image\": \"" + image + "\", \"format\": \"raw\", \"cpu\": null, \"beyond_1mib\": null, \"vector\": 102, ";
-  const std::string second_json = "{\"image\": \"" + second + "\", \"format\": \"raw\", \"cpu\": null, \"beyond_1mib\": null, \"vector\": 102, ";
+  const std::string first_json = "{\"image\": \"" + image + "\", \"format\": \"raw\", \"cpu\": null, \"beyond_1mib\": null, \"a20\": null, \"upper_memory\": null, \"dump_vector\": null, \"vector\": 102, ";
+  const std::string second_json = "{\"image\": \"" + second + "\", \"format\": \"raw\", \"cpu\": null, \"beyond_1mib\": null, \"a20\": null, \"upper_memory\": null, \"dump_vector\": null, \"vector\": 102, ";
   const size_t newline = json.out.find('\n');
   ASSERT_NE(newline, std::string::npos) << json.out;
   EXPECT_EQ(json.out.rfind(first_json, 0), 0u) << json.out;
@@ -264,7 +264,7 @@ TEST_F(CensusReport, AnImageOfMinusIsStandardInput) {
   const Outcome piped = run_program(
       "/bin/bash", {"-c", "cat '" + image + "' | '" + CENSUS_REPORT_EXECUTABLE + "' --json --vector 67 -"}, {});
   EXPECT_EQ(piped.status, 0) << piped.err;
-  EXPECT_EQ(piped.out.rfind(R"({"image": "-", "format": "raw", "cpu": null, "beyond_1mib": null, "vector": 103, )", 0), 0u) << piped.out;
+  EXPECT_EQ(piped.out.rfind(R"({"image": "-", "format": "raw", "cpu": null, "beyond_1mib": null, "a20": null, "upper_memory": null, "dump_vector": null, "vector": 103, )", 0), 0u) << piped.out;
   EXPECT_TRUE(census_test::valid_report_json(piped.out)) << piped.out;
 
   // Standard input holds one image: a second `-` is refused, not read as
@@ -302,17 +302,21 @@ TEST_F(CensusReport, TheHeadingSaysWhatTheDumpSawAndHowItWasRead) {
     std::string json;     // the members between "format" and "vector"
   } cases[] = {
       {write_file("megabyte.img", megabyte.bytes()),
-       " (raw)\nnote: the walk read at or past 100000h, which the dump does not hold: read as an 8086 reads it, "
-       "wrapped to 1 MiB lower (A20 off)\n",
-       R"("raw", "cpu": null, "beyond_1mib": "wrapped", )"},
+       " (raw)\nnote: the walk read at or past 100000h, which the dump does not hold: read as\n"
+       "      an 8086 reads it, wrapped to 1 MiB lower (A20 off)\n",
+       R"("raw", "cpu": null, "beyond_1mib": "wrapped", "a20": "no_bytes_there", "upper_memory": null, )"
+       R"("dump_vector": null, )"},
       {write_file("longer.img", longer.bytes()),
-       " (raw)\nnote: the walk read at or past 100000h from the dump: what DOS saw only if A20 was on when the dump "
-       "was taken\n",
-       R"("raw", "cpu": null, "beyond_1mib": "held", )"},
-      {write_file("typical.img", typical.bytes()), " (raw)\n", R"("raw", "cpu": null, "beyond_1mib": null, )"},
+       " (raw)\nnote: the walk read at or past 100000h from the dump: what DOS saw only if A20\n"
+       "      was on when the dump was taken\n",
+       R"("raw", "cpu": null, "beyond_1mib": "held", "a20": "held", "upper_memory": null, "dump_vector": null, )"},
+      {write_file("typical.img", typical.bytes()), " (raw)\n",
+       R"("raw", "cpu": null, "beyond_1mib": null, "a20": null, "upper_memory": null, "dump_vector": null, )"},
+      // the CPU folded onto a line of its own where the name leaves it no room
       {write_file("paging.elf", census_test::ElfWriter(paging).core({low, upper})),
-       " (ELF64 core; CPU in V86 mode, paging on)\n",
-       R"("ELF64 core", "cpu": {"mode": "v86", "paging": true}, "beyond_1mib": null, )"},
+       " (ELF64 core;\n     CPU in V86 mode, paging on)\n",
+       R"("ELF64 core", "cpu": {"mode": "v86", "paging": true}, "beyond_1mib": null, "a20": null, )"
+       R"("upper_memory": null, "dump_vector": null, )"},
   };
   for (const auto& c : cases) {
     const Outcome text = report({c.image});
@@ -325,6 +329,10 @@ TEST_F(CensusReport, TheHeadingSaysWhatTheDumpSawAndHowItWasRead) {
   }
 }
 
+// The members after "a20" of an image with no upper memory unshown and no
+// vector of its own.
+#define NO_NOTES "\"upper_memory\": null, \"dump_vector\": null, "
+
 TEST_F(CensusReport, TheVectorComesFromTheOptionThenTheEnvironmentThenTheDefault) {
   const std::string image = typical_image();
   const struct {
@@ -332,16 +340,16 @@ TEST_F(CensusReport, TheVectorComesFromTheOptionThenTheEnvironmentThenTheDefault
     std::vector<std::string> environment;
     std::string vector;
   } cases[] = {
-      {{}, {}, "null, \"vector\": 102"},
-      {{}, {"KVR DS=67"}, "null, \"vector\": 103"},
-      {{}, {"KVR DS=zz"}, "null, \"vector\": 102"},  // holds no number: the default, as for the census
-      {{}, {"kvr ds=67"}, "null, \"vector\": 102"},
-      {{"--vector", "67"}, {}, "null, \"vector\": 103"},
-      {{"--vector", "67"}, {"KVR DS=68"}, "null, \"vector\": 103"},
-      {{"--vector", " 0x67junk"}, {}, "null, \"vector\": 103"},
+      {{}, {}, "null, \"a20\": null, " NO_NOTES "\"vector\": 102"},
+      {{}, {"KVR DS=67"}, "null, \"a20\": null, " NO_NOTES "\"vector\": 103"},
+      {{}, {"KVR DS=zz"}, "null, \"a20\": null, " NO_NOTES "\"vector\": 102"},  // holds no number: the default, as for the census
+      {{}, {"kvr ds=67"}, "null, \"a20\": null, " NO_NOTES "\"vector\": 102"},
+      {{"--vector", "67"}, {}, "null, \"a20\": null, " NO_NOTES "\"vector\": 103"},
+      {{"--vector", "67"}, {"KVR DS=68"}, "null, \"a20\": null, " NO_NOTES "\"vector\": 103"},
+      {{"--vector", " 0x67junk"}, {}, "null, \"a20\": null, " NO_NOTES "\"vector\": 103"},
       // entries past 1 MiB in a 1 MiB image: read wrapped
-      {{"--vector=2000"}, {}, "\"wrapped\", \"vector\": 8192, \"entry\": \"FFFF:8000\""},
-      {{"--vector", "-1"}, {}, "\"wrapped\", \"vector\": 65535, \"entry\": \"FFFF:FFFC\""},
+      {{"--vector=2000"}, {}, "\"wrapped\", \"a20\": \"no_bytes_there\", " NO_NOTES "\"vector\": 8192, \"entry\": \"FFFF:8000\""},
+      {{"--vector", "-1"}, {}, "\"wrapped\", \"a20\": \"no_bytes_there\", " NO_NOTES "\"vector\": 65535, \"entry\": \"FFFF:FFFC\""},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = c.arguments;

@@ -109,7 +109,7 @@ TEST(ChainReport, TextListsEachCountedHandlerThenTheEnd) {
             "      #  handler    linear  units  total  owner\n"
             "      0  1A2B:0100  01A3B0    200    200  -\n"
             "      1  4D3C:0200  04D5C0    100    300  -\n"
-            "end: 0C00:0040 does not carry the signature:\n"
+            "end: 0C00:0040 (owner -) does not carry the signature:\n"
             "     4B 56 52 20 64 72 69 76 65 72 \"KVR driver\" "
             "is not \"KVR DRIVER\"\n"
             "arena: none found\n"
@@ -139,26 +139,27 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
   } cases[] = {
       {"typical run", 0x66, [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {200, 100}, NOWHERE); },
        R"({"vector": 102, "entry": "0000:0198", "handlers": [{"address": "1A2B:0100", "linear": 107440, )"
-       R"("unit_count": 200, "total": 200, "owner": null, "owner_kind": "outside"}, {"address": "4D3C:0200", "linear": 316864, )"
-       R"("unit_count": 100, "total": 300, "owner": null, "owner_kind": "outside"}], "end": {"reason": "signature", "address": "0C00:0040", )"
-       R"("bytes": "00000000000000000000", "null_link": false, "near_miss": null, "beyond": null}, "findings": [], "total": 300, )"
+       R"("unit_count": 200, "total": 200, "owner": null, "owner_kind": "outside", "wrapped": false}, {"address": "4D3C:0200", "linear": 316864, )"
+       R"("unit_count": 100, "total": 300, "owner": null, "owner_kind": "outside", "wrapped": false}], "end": {"reason": "signature", "address": "0C00:0040", )"
+       R"("owner": null, "owner_kind": "outside", "wrapped": false, "bytes": "00000000000000000000", "null_link": false, "near_miss": null, "beyond": null}, "findings": [], "total": 300, )"
        R"("status": 44, "arena": null})"},
       {"never hooked", 0x66, [](ImageBuilder&) {},
        R"({"vector": 102, "entry": "0000:0198", "handlers": [], "end": {"reason": "signature", )"
-       R"("address": "0000:0000", "bytes": "00000000000000000000", "null_link": true, "near_miss": null, )"
+       R"("address": "0000:0000", "owner": null, "owner_kind": "outside", "wrapped": false, "bytes": "00000000000000000000", "null_link": true, "near_miss": null, )"
        R"("beyond": null}, "findings": [], "total": 0, "status": 0, "arena": null})"},
       {"a loop back to the second", 0x66, [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {5, 7}, B); },
        R"({"vector": 102, "entry": "0000:0198", "handlers": [{"address": "1A2B:0100", "linear": 107440, )"
-       R"("unit_count": 5, "total": 5, "owner": null, "owner_kind": "outside"}, {"address": "4D3C:0200", "linear": 316864, "unit_count": 7, )"
-       R"("total": 12, "owner": null, "owner_kind": "outside"}], "end": {"reason": "loop", "address": "4D3C:0200", "index": 1}, "findings": [], "total": 12, )"
+       R"("unit_count": 5, "total": 5, "owner": null, "owner_kind": "outside", "wrapped": false}, {"address": "4D3C:0200", "linear": 316864, "unit_count": 7, )"
+       R"("total": 12, "owner": null, "owner_kind": "outside", "wrapped": false}], "end": {"reason": "loop", "address": "4D3C:0200", "owner": null, "owner_kind": "outside", "wrapped": false, "index": 1}, "findings": [], "total": 12, )"
        R"("status": 12, "arena": null})"},
       {"entry in segment FFFF, header across the segment's end, bytes in lower-case hex", 0x2000,
        [](ImageBuilder& m) {
          m.put_chain(0x2000, {make_far_ptr(0xFFFF, 0xFFF0)}, {255}, C).put_bytes(census::plus(C, 14), "\xAB\xCDkvr driv");
+         m.set_vector(0, make_far_ptr(0xF000, 0xFF53));  // the vector table is not the HMA's: A20 on
        },
        R"({"vector": 8192, "entry": "FFFF:8000", "handlers": [{"address": "FFFF:FFF0", "linear": 1114080, )"
-       R"("unit_count": 255, "total": 255, "owner": "HMA", "owner_kind": "hma"}], "end": {"reason": "signature", "address": "2000:0010", )"
-       R"("bytes": "abcd6b76722064726976", "null_link": false, "near_miss": null, "beyond": null}, "findings": [], "total": 255, )"
+       R"("unit_count": 255, "total": 255, "owner": "HMA", "owner_kind": "hma", "wrapped": false}], "end": {"reason": "signature", "address": "2000:0010", )"
+       R"("owner": null, "owner_kind": "outside", "wrapped": false, "bytes": "abcd6b76722064726976", "null_link": false, "near_miss": null, "beyond": null}, "findings": [], "total": 255, )"
        R"("status": 255, "arena": null})"},
       {"a near miss by two bytes, and a loop beyond it", 0x66,
        [](ImageBuilder& m) {
@@ -166,20 +167,20 @@ TEST(ChainReport, JsonHoldsExactlyTheDocumentedMembers) {
          m.put_far_ptr(census::plus(NOWHERE, 5), B).put_header(B, 3, C).put_header(C, 4, B);
        },
        R"({"vector": 102, "entry": "0000:0198", "handlers": [{"address": "1A2B:0100", "linear": 107440, )"
-       R"("unit_count": 9, "total": 9, "owner": null, "owner_kind": "outside"}], "end": {"reason": "signature", "address": "0C00:0040", )"
-       R"("bytes": "4b565220445249564172", "null_link": false, "near_miss": {"differs": [{"offset": 22, )"
+       R"("unit_count": 9, "total": 9, "owner": null, "owner_kind": "outside", "wrapped": false}], "end": {"reason": "signature", "address": "0C00:0040", )"
+       R"("owner": null, "owner_kind": "outside", "wrapped": false, "bytes": "4b565220445249564172", "null_link": false, "near_miss": {"differs": [{"offset": 22, )"
        R"("byte": 65, "signature": 69}, {"offset": 23, "byte": 114, "signature": 82}], "shift": 0}, )"
-       R"("beyond": {"handlers": [{"address": "4D3C:0200", "linear": 316864, "unit_count": 3, "owner": null, "owner_kind": "outside"}, )"
-       R"({"address": "2000:0010", "linear": 131088, "unit_count": 4, "owner": null, "owner_kind": "outside"}], "end": {"reason": "loop", )"
-       R"("address": "4D3C:0200", "index": 0}}}, "findings": [], "total": 9, "status": 9, "arena": null})"},
+       R"("beyond": {"handlers": [{"address": "4D3C:0200", "linear": 316864, "unit_count": 3, "owner": null, "owner_kind": "outside", "wrapped": false}, )"
+       R"({"address": "2000:0010", "linear": 131088, "unit_count": 4, "owner": null, "owner_kind": "outside", "wrapped": false}], "end": {"reason": "loop", )"
+       R"("address": "4D3C:0200", "owner": null, "owner_kind": "outside", "wrapped": false, "index": 0}}}, "findings": [], "total": 9, "status": 9, "arena": null})"},
       {"the signature one byte late, a null link beyond it", 0x66,
        [](ImageBuilder& m) {
          m.set_vector(0x66, NOWHERE).put_bytes(census::plus(NOWHERE, 15), "KVR DRIVER");
        },
        R"({"vector": 102, "entry": "0000:0198", "handlers": [], "end": {"reason": "signature", )"
-       R"("address": "0C00:0040", "bytes": "004b5652204452495645", "null_link": false, "near_miss": )"
+       R"("address": "0C00:0040", "owner": null, "owner_kind": "outside", "wrapped": false, "bytes": "004b5652204452495645", "null_link": false, "near_miss": )"
        R"({"differs": [], "shift": 1}, "beyond": {"handlers": [], "end": {"reason": "signature", "address": )"
-       R"("0000:0000", "bytes": "00000000000000000000", "null_link": true}}}, "findings": [], "total": 0, "status": 0, "arena": null})"},
+       R"("0000:0000", "owner": null, "owner_kind": "outside", "wrapped": false, "bytes": "00000000000000000000", "null_link": true}}}, "findings": [], "total": 0, "status": 0, "arena": null})"},
   };
   for (const auto& c : cases) {
     ImageBuilder image(0x110000);
@@ -264,7 +265,7 @@ TEST(ChainReport, ListsAHundredThousandHandlersInConstantMemory) {
     const char* end;
     size_t end_lines;  // the end line, and the header's bytes on a line of their own
   } cases[] = {
-      {"ends", make_far_ptr(0xFFFF, 0x0000), "end: FFFF:0000 does not carry the signature", 2},
+      {"ends", make_far_ptr(0xFFFF, 0x0000), "end: FFFF:0000 (owner -) does not carry the signature", 2},
       {"loops", SyntheticChain::handler(50000), "end: the last handler links back to handler 50000 at 10C3:5000", 1},
   };
   const size_t heap_allocations_seen = heap_allocations;
@@ -337,7 +338,7 @@ TEST(ChainReport, TextSaysHowTheWalkEnded) {
        [](ImageBuilder& m) {
          m.put_chain(0x66, {A}, {1}, NOWHERE).put_header(NOWHERE, 50, C, "KVR DRIVEr").put_header(C, 4, make_far_ptr(0, 0));
        },
-       "end: 0C00:0040 does not carry the signature:\n"
+       "end: 0C00:0040 (owner -) does not carry the signature:\n"
        "     4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" is not \"KVR DRIVER\"\n"
        "near miss: byte 23 is 72, not 52\n"
        "beyond it, not counted:\n"
@@ -348,7 +349,7 @@ TEST(ChainReport, TextSaysHowTheWalkEnded) {
          m.put_chain(0x66, {A}, {1}, NOWHERE).put_header(NOWHERE, 50, C, std::string("kVR \0RIVEr", 10));
          m.put_header(C, 4, D).put_header(D, 5, D);
        },
-       "end: 0C00:0040 does not carry the signature:\n"
+       "end: 0C00:0040 (owner -) does not carry the signature:\n"
        "     6B 56 52 20 00 52 49 56 45 72 \"kVR .RIVEr\" is not \"KVR DRIVER\"\n"
        "near miss: byte 14 is 6B, not 4B; byte 18 is 00, not 44; byte 23 is 72, not 52\n"
        "beyond it, not counted:\n"
@@ -357,30 +358,30 @@ TEST(ChainReport, TextSaysHowTheWalkEnded) {
        "beyond end: the last handler links back to handler 1 at 3000:0000 (a loop)\n"},
       {"four bytes differ: no near miss",
        [](ImageBuilder& m) { m.put_chain(0x66, {A}, {1}, NOWHERE).put_header(NOWHERE, 50, C, "kVR dRIVer").put_header(C, 4, D); },
-       "end: 0C00:0040 does not carry the signature:\n"
+       "end: 0C00:0040 (owner -) does not carry the signature:\n"
        "     6B 56 52 20 64 52 49 56 65 72 \"kVR dRIVer\" is not \"KVR DRIVER\"\n"},
       {"one byte early; beyond it a header that nearly carries it too, with no near miss of its own",
        [](ImageBuilder& m) {
          m.put_chain(0x66, {A}, {1}, NOWHERE).put_far_ptr(census::plus(NOWHERE, 5), C);
          m.put_bytes(census::plus(NOWHERE, 13), "KVR DRIVER").put_header(C, 4, D).put_header(D, 5, C, "KVR DRIVEr");
        },
-       "end: 0C00:0040 does not carry the signature:\n"
+       "end: 0C00:0040 (owner -) does not carry the signature:\n"
        "     56 52 20 44 52 49 56 45 52 00 \"VR DRIVER.\" is not \"KVR DRIVER\"\n"
        "near miss: the signature stands at byte 13, one byte early\n"
        "beyond it, not counted:\n"
        "      0  2000:0010  020010      4      -  -\n"
-       "beyond end: 3000:0000 does not carry the signature:\n"
+       "beyond end: 3000:0000 (owner -) does not carry the signature:\n"
        "     4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" is not \"KVR DRIVER\"\n"},
       {"one byte late",
        [](ImageBuilder& m) {
          m.put_chain(0x66, {A}, {1}, NOWHERE).put_far_ptr(census::plus(NOWHERE, 5), A).put_bytes(census::plus(NOWHERE, 15), "KVR DRIVER");
        },
-       "end: 0C00:0040 does not carry the signature:\n"
+       "end: 0C00:0040 (owner -) does not carry the signature:\n"
        "     00 4B 56 52 20 44 52 49 56 45 \".KVR DRIVE\" is not \"KVR DRIVER\"\n"
        "near miss: the signature stands at byte 15, one byte late\n"
        "beyond it, not counted:\n"
        "      0  1A2B:0100  01A3B0      1      -  -\n"
-       "beyond end: 0C00:0040 does not carry the signature:\n"
+       "beyond end: 0C00:0040 (owner -) does not carry the signature:\n"
        "     00 4B 56 52 20 44 52 49 56 45 \".KVR DRIVE\" is not \"KVR DRIVER\"\n"},
   };
   for (const auto& c : cases) {
@@ -434,7 +435,7 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "end: the dump does not hold the vector entry at 0000:0198 (linear 000198)\n"
        "arena: none found\n"
        "total 0 before the hole, exit status unknown\n",
-       R"("handlers": [], "end": {"reason": "not_in_dump", "address": "0000:0198", "linear": 408}, "findings": [], "total": 0, )"
+       R"("handlers": [], "end": {"reason": "not_in_dump", "address": "0000:0198", "linear": 408, "owner": null, "owner_kind": "outside", "wrapped": false}, "findings": [], "total": 0, )"
        R"("status": null, "arena": null})"},
       {"the second header's signature", [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {200, 100}, NOWHERE); },
        {{0x4D000, 0x4DFFF}},
@@ -444,8 +445,8 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "end: the dump does not hold the header at 4D3C:0200 (linear 04D5C0)\n"
        "arena: none found\n"
        "total 200 before the hole, exit status unknown\n",
-       R"("handlers": [{"address": "1A2B:0100", "linear": 107440, "unit_count": 200, "total": 200, "owner": null, "owner_kind": "outside"}], )"
-       R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864}, "findings": [], "total": 200, "status": null, )"
+       R"("handlers": [{"address": "1A2B:0100", "linear": 107440, "unit_count": 200, "total": 200, "owner": null, "owner_kind": "outside", "wrapped": false}], )"
+       R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864, "owner": null, "owner_kind": "outside", "wrapped": false}, "findings": [], "total": 200, "status": null, )"
        R"("arena": null})"},
       {"a signed header's count, on a chain that loops", [](ImageBuilder& m) { m.put_chain(0x66, {A, B, C}, {1, 2, 4}, A); },
        {{0x4D5C0 + 13, 0x4D5C0 + 13}},
@@ -455,8 +456,8 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "end: the dump does not hold the header at 4D3C:0200 (linear 04D5C0)\n"
        "arena: none found\n"
        "total 1 before the hole, exit status unknown\n",
-       R"("handlers": [{"address": "1A2B:0100", "linear": 107440, "unit_count": 1, "total": 1, "owner": null, "owner_kind": "outside"}], )"
-       R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864}, "findings": [], "total": 1, "status": null, )"
+       R"("handlers": [{"address": "1A2B:0100", "linear": 107440, "unit_count": 1, "total": 1, "owner": null, "owner_kind": "outside", "wrapped": false}], )"
+       R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864, "owner": null, "owner_kind": "outside", "wrapped": false}, "findings": [], "total": 1, "status": null, )"
        R"("arena": null})"},
       {"a signed header's link", [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {1, 2}, NOWHERE); },
        {{0x1A3B0 + 8, 0x1A3B0 + 8}},
@@ -465,7 +466,7 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "end: the dump does not hold the header at 1A2B:0100 (linear 01A3B0)\n"
        "arena: none found\n"
        "total 0 before the hole, exit status unknown\n",
-       R"("handlers": [], "end": {"reason": "not_in_dump", "address": "1A2B:0100", "linear": 107440}, "findings": [], "total": 0, )"
+       R"("handlers": [], "end": {"reason": "not_in_dump", "address": "1A2B:0100", "linear": 107440, "owner": null, "owner_kind": "outside", "wrapped": false}, "findings": [], "total": 0, )"
        R"("status": null, "arena": null})"},
       {"the link of a near miss: the status stays known",
        [](ImageBuilder& m) { m.put_chain(0x66, {A}, {7}, NOWHERE).put_header(NOWHERE, 1, B, "KVR DRIVEr"); },
@@ -473,14 +474,14 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "1A2B:0100\n"
        "      #  handler    linear  units  total  owner\n"
        "      0  1A2B:0100  01A3B0      7      7  -\n"
-       "end: 0C00:0040 does not carry the signature:\n"
+       "end: 0C00:0040 (owner -) does not carry the signature:\n"
        "     4B 56 52 20 44 52 49 56 45 72 \"KVR DRIVEr\" is not \"KVR DRIVER\"\n"
        "near miss: byte 23 is 72, not 52\n"
        "beyond it, not counted: none\n"
        "beyond end: the dump does not hold the header at 0C00:0040 (linear 00C040)\n"
        "arena: none found\n"
        "total 7, exit status 7\n",
-       R"("beyond": {"handlers": [], "end": {"reason": "not_in_dump", "address": "0C00:0040", "linear": 49216}}}, )"
+       R"("beyond": {"handlers": [], "end": {"reason": "not_in_dump", "address": "0C00:0040", "linear": 49216, "owner": null, "owner_kind": "outside", "wrapped": false}}}, )"
        R"("findings": [], "total": 7, "status": 7, "arena": null})"},
       {"a header at a hole's edge, a held byte differing before it: unsigned, as the census reads it",
        [](ImageBuilder& m) { m.put_chain(0x66, {A, B}, {200, 100}, NOWHERE).put_header(B, 100, NOWHERE, "KXR DRIVER"); },
@@ -488,7 +489,7 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "1A2B:0100\n"
        "      #  handler    linear  units  total  owner\n"
        "      0  1A2B:0100  01A3B0    200    200  -\n"
-       "end: 4D3C:0200 does not carry the signature:\n"
+       "end: 4D3C:0200 (owner -) does not carry the signature:\n"
        "     4B 58 00 00 00 00 00 00 00 00 \"KX........\" is not \"KVR DRIVER\"\n"
        "arena: none found\n"
        "total 200, exit status 200\n",
@@ -501,7 +502,7 @@ TEST(ChainReport, AWalkIntoAHoleListsTheHandlersBeforeItAndSaysWhere) {
        "end: the dump does not hold the header at 4D3C:0200 (linear 04D5C0)\n"
        "arena: none found\n"
        "total 3 before the hole, exit status unknown\n",
-       R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864}, "findings": [], "total": 3, "status": null, )"
+       R"("end": {"reason": "not_in_dump", "address": "4D3C:0200", "linear": 316864, "owner": null, "owner_kind": "outside", "wrapped": false}, "findings": [], "total": 3, "status": null, )"
        R"("arena": null})"},
   };
   for (const auto& c : cases) {

@@ -128,8 +128,10 @@ TEST_F(CompareReport, JsonNamesBothImagesAndBothEnds) {
   const Outcome outcome = report({"--json", "--compare", before, "-"}, after);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out,
-            R"({"before": {"image": ")" + before + R"(", "format": "raw", "cpu": null, "beyond_1mib": null}, )"
-            R"("after": {"image": "-", "format": "raw", "cpu": null, "beyond_1mib": null}, "vector": 102, )"
+            R"({"before": {"image": ")" + before + R"(", "format": "raw", "cpu": null, "beyond_1mib": null, )"
+            R"("a20": null, "upper_memory": null, "dump_vector": null}, )"
+            R"("after": {"image": "-", "format": "raw", "cpu": null, "beyond_1mib": null, "a20": null, )"
+            R"("upper_memory": null, "dump_vector": null}, "vector": 102, )"
             R"("entry": {"address": "0000:0198", "before": "0172:0100", "after": "01B4:0100"}, )"
             R"("handlers": [{"change": "gone", "linear": 6176, "before": {"position": 0, "address": "0172:0100", )"
             R"("linear": 6176, "wrapped": false, "unit_count": 200, "link": "0193:0100", "owner": "ALPHA", )"

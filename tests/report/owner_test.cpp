@@ -68,7 +68,7 @@ const std::vector<Handler> HANDLERS = {
 
 ImageBuilder dos_machine(std::vector<Block> conventional = CONVENTIONAL, std::vector<Block> upper = UPPER,
                          uint16_t upper_start = 0x9FFF) {
-  ImageBuilder image;
+  ImageBuilder image(census_image::MEGABYTE + 0xFFF0);  // holding the HMA, taken with A20 on
   census_test::put_list_of_lists(image, LIST_OF_LISTS, 0x016F, upper_start);
   census_test::put_blocks(image, conventional);
   census_test::put_blocks(image, upper);
@@ -111,7 +111,7 @@ TEST(Owners, EachHandlerIsNamedForTheProgramWhoseBlockHoldsIt) {
             "      8  D001:0100  0D0110      7     58  DELTA\n"
             "      9  F000:1000  0F1000      8     66  -\n"
             "     10  FFFF:0100  1000F0      9     75  HMA\n"
-            "end: 0C00:0040 does not carry the signature:\n"
+            "end: 0C00:0040 (owner KVRDUMP) does not carry the signature:\n"
             "     00 00 00 00 00 00 00 00 00 00 \"..........\" is not "
             "\"KVR DRIVER\"\n"
             "warning: handler 3 at 0172:0000 lies in free memory:\n" UNHOOKED
@@ -345,18 +345,19 @@ TEST(Owners, JsonGivesEachOwnerAndTheArena) {
   ImageBuilder image = dos_machine(CONVENTIONAL, {{0x9FFF, 'M', 0x0008, 0x3000, "SC"}, {0xD000, 'Q', 0, 0, ""}});
   const std::string json = report_of(image, census_report::ReportFormat::JSON);
   EXPECT_TRUE(census_test::valid_report_json(json)) << json;
-  EXPECT_NE(json.find(R"({"address": "0191:0100", "linear": 6672, "unit_count": 10, "total": 10, "owner": "ALPHA", "owner_kind": "program"})"),
+  EXPECT_NE(json.find(R"({"address": "0191:0100", "linear": 6672, "unit_count": 10, "total": 10, "owner": "ALPHA", "owner_kind": "program", "wrapped": false})"),
             std::string::npos)
       << json;
-  EXPECT_NE(json.find(R"({"address": "A000:0000", "linear": 655360, "unit_count": 6, "total": 51, "owner": "DOS", "owner_kind": "dos"})"),
+  EXPECT_NE(json.find(R"({"address": "A000:0000", "linear": 655360, "unit_count": 6, "total": 51, "owner": "DOS", "owner_kind": "dos", "wrapped": false})"),
             std::string::npos)
       << json;
-  EXPECT_NE(json.find(R"({"address": "D001:0100", "linear": 852240, "unit_count": 7, "total": 58, "owner": null, "owner_kind": "outside"})"),
+  EXPECT_NE(json.find(R"({"address": "D001:0100", "linear": 852240, "unit_count": 7, "total": 58, "owner": null, "owner_kind": "outside", "wrapped": false})"),
             std::string::npos)
       << json;
-  EXPECT_NE(json.find(R"("findings": [{"kind": "free", "handler": 3, "address": "0172:0000"}, )"
-                      R"({"kind": "lister", "handler": 6, "address": "0255:0100"}, )"
-                      R"({"kind": "lister", "handler": 11, "address": "0C00:0040"}], "total": 75, )"),
+  EXPECT_NE(json.find(R"("findings": [{"kind": "free", "handler": 3, "address": "0172:0000", "lister": null}, )"
+                      R"({"kind": "lister", "handler": 6, "address": "0255:0100", "lister": "KVRDUMP"}, )"
+                      R"({"kind": "lister", "handler": 11, "address": "0C00:0040", "lister": "KVRDUMP"}], )"
+                      R"("total": 75, )"),
             std::string::npos)
       << json;
   EXPECT_EQ(json.substr(json.rfind(", \"arena\": ")),

@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "census/service_vector.h"
 #include "platform/host/memory_image.h"
+#include "report/physical_dump.h"
 #include "report/quoting.h"
 
 extern char** environ;
@@ -66,6 +68,18 @@ void end_process(uint8_t status) {
             "known\n",
             memory.first_hole(), lacking.first, lacking.last);
     _exit(IMAGE_HOLE_READ);
+  }
+  if (image != nullptr) {
+    // census-report refuses the same dumps by the same rule.
+    const uint16_t number = census::select_service_vector(process_environment());
+    const census_report::UpperMemoryRecord upper = image->holds_every_byte()
+                                                       ? census_report::census_upper_memory(image->whole_memory(), number)
+                                                       : census_report::census_upper_memory(image->memory(), number);
+    if (upper.refused()) {
+      begin_message(image_path);
+      census_report::write_upper_memory_refusal(stderr, upper);
+      _exit(IMAGE_UNREADABLE);
+    }
   }
   _exit(status);
 }

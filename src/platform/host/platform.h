@@ -19,6 +19,7 @@ constexpr char MEMORY_IMAGE_VARIABLE[] = "KVR_MEMORY_IMAGE";
 enum HostFailure : uint8_t {
   IMAGE_NOT_NAMED = 120,   // KVR_MEMORY_IMAGE unset or empty
   IMAGE_UNREADABLE = 121,  // the file cannot be opened or read, pauses, is damaged, or is refused
+                           // (a physical dump that does not show the upper memory the walk read)
   IMAGE_TOO_SHORT = 122,   // a raw image is not whole: less than 1 MiB, or cut short before 10FFF0h
   IMAGE_HOLE_READ = 123,   // the walk read a byte the image does not hold
 };
@@ -47,7 +48,9 @@ uint8_t over_real_mode_memory(Walk walk) {
 
 // Ends the process with `status`, the census's result, unless a read of the
 // image's memory touched a byte the image does not hold: then the total is
-// not known, and the process ends with IMAGE_HOLE_READ.
+// not known, and the process ends with IMAGE_HOLE_READ; or unless the dump
+// does not show the upper memory DOS's blocks lead into and the walk read
+// there (report/physical_dump.h): then it ends with IMAGE_UNREADABLE.
 [[noreturn]] void end_process(uint8_t status);
 
 }  // namespace platform

@@ -47,7 +47,7 @@ grep -q "\"status\": $dos_status, \"arena\": " <<<"$json" || { echo "census-repo
 owners=$(sed 's/], "end": .*//' <<<"$json" | grep -o '"owner": [^,}]*' | sort -u)
 [ "$owners" = '"owner": "KVRDRV"' ] || { echo "census-report names other owners than KVRDRV: $owners" >&2; exit 1; }
 case $end in
-  loop) end_pattern='"end": {"reason": "loop", "address": "[0-9A-F:]*", "index": 0}' ;;
+  loop) end_pattern='"end": {"reason": "loop", "address": "[0-9A-F:]*", "owner": [^,]*, "owner_kind": "[a-z_]*", "wrapped": false, "index": 0}' ;;
   *) end_pattern='"end": {"reason": "signature", ' ;;
 esac
 grep -q "$end_pattern" <<<"$json" || { echo "the walk does not end as $end: $json" >&2; exit 1; }
