@@ -12,44 +12,47 @@
 namespace census_report {
 
 const VerdictRule VERDICT_RULES[] = {
-    {Verdict::HOLE, "hole", "a dump's walk ran into a hole: the handlers only on the other side",
+    {Verdict::HOLE, "hole", "a walk ran into a hole of its dump; for the handlers only on the other side",
      "the dump after does not hold the header at A: what lies beyond it cannot be compared"},
-    {Verdict::A20, "a20", "a header added and one gone at one segment:offset past 1 MiB, read at two addresses",
+    {Verdict::A20, "a20", "a handler added and one gone at one segment:offset past 1 MiB, read at two addresses",
      "the handler at FFFF:0100 is read at 0000F0 in the dump after (wrapped at 1 MiB: A20 off) and at 1000F0 in "
      "the dump before (the HMA): they are two headers"},
-    {Verdict::RELOADED, "reloaded", "a handler added and one gone in one place, of one program, its old memory free",
+    {Verdict::RELOADED, "reloaded", "a handler added and one gone between the same two, of one program, the old "
+                                    "one's memory free",
      "NEWDRV is loaded again, at A now, at A before: its old memory is free, and it links to A, as before"},
-    {Verdict::MENDED, "mended", "handlers added where the walk ended before, its end mended",
-     "WHO carries the signature now, where the walk ended before: N handlers with U units more are counted "
-     "(or: the loop is mended: WHO links to A now, not back to handler I at A: ...; the null link is mended: ...)"},
-    {Verdict::HIDDEN, "hidden", "handlers still in memory behind a new end (a near miss, a signature lost, a loop, a "
-                                "null link), or the header that ends the walk now",
-     "the walk now ends at the header of WHO, which nearly carries the signature: HANDLERS counted before is no "
-     "longer reached (a dangling header: ...; the program that hooked the vector ended without unhooking it)"},
+    {Verdict::MENDED, "mended", "handlers added where the walk ended before: a signature now carried, a loop or a "
+                                "null link mended",
+     "WHO carries the signature now, where the walk ended before: N handlers with U units are counted from it on "
+     "(the loop is mended: WHO links to A now, not back to handler I at A: ...)"},
+    {Verdict::HIDDEN, "hidden", "handlers still in memory behind a new end (a near miss, a signature lost, a loop, "
+                                "a null link), the header that ends the walk now among them",
+     "the walk now ends at the header of WHO, which nearly carries the signature (a near miss): HANDLERS counted "
+     "before are no longer counted (and lies in free memory: ...; the program that hooked the vector ended without "
+     "unhooking it)"},
     {Verdict::CUT, "cut", "handlers still in memory and signed, passed over by a link that leads elsewhere",
-     "NEWDRV at A is added at the head, but it links to A, not to A, which held the vector before: HANDLERS, still "
-     "in memory, is no longer reached (or: WHO links to A now, not to A: ...)"},
-    {Verdict::UNHOOKED, "unhooked", "handlers still in memory, passed over by a link that leads where they led",
-     "HANDLERS is unhooked but stays in memory: WHO links to A now, where WHO linked (or: the vector holds A now, "
-     "where WHO linked)"},
-    {Verdict::FREED, "freed", "handlers gone whose memory is free now (or the lister's)",
-     "WHO is gone with its U units: its memory is free now (and the vector holds A now, where WHO linked)"},
+     "HANDLERS is added at the head, but it links to A, not to A, which held the vector before: HANDLERS, still "
+     "in memory, are no longer reached (WHO links to A now, not to A: ...)"},
+    {Verdict::UNHOOKED, "unhooked", "handlers still in memory, passed over by a link that now leads where they led",
+     "HANDLERS is unhooked but stays in memory: WHO links to A now, where WHO linked (the vector holds A now, ...)"},
+    {Verdict::FREED, "freed", "handlers gone whose memory is free now, or the lister's",
+     "WHO is gone with its U units: its memory is free now (, and WHO links to A now, where WHO linked)"},
     {Verdict::ERASED, "erased", "handlers gone whose headers, held and not free, no longer carry the signature",
      "HANDLERS is gone: its header no longer carries the signature"},
     {Verdict::UNKNOWN, "unknown", "handlers gone whose headers the dump after does not hold",
      "HANDLERS counted before cannot be told: the dump after does not hold its header"},
-    {Verdict::DANGLING, "dangling", "a handler counted after whose header lies in free memory (or the lister's), "
-                                    "and did not before",
-     "WHO is counted, but lies in free memory: the program that hooked the vector ended without unhooking it"},
-    {Verdict::ADDED, "added", "handlers added, at the head, after a handler or at the end, that pass none over",
-     "NEWDRV at A is added at the head: it links to A, which held the vector before (after WHO: ..., which WHO "
-     "linked to before; at the end: ..., where the walk ended before)"},
+    {Verdict::DANGLING, "dangling", "a handler counted after whose header lies in free memory or the lister's, and "
+                                    "did not before",
+     "the handler at A is counted, but lies in free memory: the program that hooked the vector ended without "
+     "unhooking it (WHO is still counted, but its header lies in free memory now: ...)"},
+    {Verdict::ADDED, "added", "handlers added at the head, after a handler or at the end, passing none over",
+     "HANDLERS is added at the head: it links to A, which held the vector before (after WHO: ..., which NAME "
+     "linked to before; at the end, after WHO: ..., where the walk ended before)"},
     {Verdict::UNITS, "units", "a handler in both walks whose unit count changed", "WHO counts U units now, U before"},
     {Verdict::END, "end", "the walk ends elsewhere, and no verdict above says so",
      "the end changed: now END; before, END"},
-    {Verdict::WHOLE, "whole", "nothing else: the same handlers, some reached at another segment:offset",
+    {Verdict::WHOLE, "whole", "nothing else is said: the same handlers, some reached at another segment:offset",
      "the chain is whole: the same N handlers with U units, reached at other addresses"},
-    {Verdict::UNCHANGED, "unchanged", "nothing else: the same handlers at the same addresses, the same end",
+    {Verdict::UNCHANGED, "unchanged", "nothing else is said: the same handlers at the same addresses, the same end",
      "the chain is unchanged: the same N handlers with U units"},
 };
 const size_t VERDICT_RULE_COUNT = sizeof VERDICT_RULES / sizeof VERDICT_RULES[0];

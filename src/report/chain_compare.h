@@ -103,8 +103,9 @@ struct Comparison {
 // The rules, in the order they are tried on each gap: for each kind, when
 // it is said and its sentence (A: an address, N, U: handlers and units,
 // WHO: "NAME at A", a device "NAME (device) at A", or "the handler at A";
-// HANDLERS: WHO, or "N handlers with U units from WHO on").  census-report(1)
-// gives the same table.
+// HANDLERS: "WHO with U units", or "N handlers with U units from WHO on";
+// END: the end line's words; in parentheses the sentence's other forms).
+// census-report(1) gives the same table.
 struct VerdictRule {
   Verdict::Kind kind;
   const char* name;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -354,6 +355,36 @@ TEST(ChainCompare, ANearMissHidesALongChain) {
                                      "header at 9000:0000, which nearly carries the signature (a near miss): 20000 "
                                      "handlers with 60000 units from the handler at 1000:0000 on counted before are "
                                      "no longer counted"});
+}
+
+// census-report(1) gives each rule as the code states it: its kind, when
+// it is said and its sentence.
+TEST(ChainCompare, TheManualGivesEveryVerdictRule) {
+  std::ifstream file(CENSUS_REPORT_MAN_PAGE);
+  ASSERT_TRUE(file) << CENSUS_REPORT_MAN_PAGE;
+  std::string page, line;
+  while (std::getline(file, line)) {
+    if (line == ".br") continue;
+    page += line + "\n";
+  }
+  std::string plain;  // the text with troff's minus signs and quotes as typed
+  for (size_t i = 0; i < page.size(); ++i) {
+    if (page.compare(i, 2, "\\-") == 0) {
+      plain += '-';
+      ++i;
+    } else if (page.compare(i, 4, "\\(lq") == 0 || page.compare(i, 4, "\\(rq") == 0) {
+      plain += '"';
+      i += 3;
+    } else {
+      plain += page[i];
+    }
+  }
+  for (size_t r = 0; r < census_report::VERDICT_RULE_COUNT; ++r) {
+    const census_report::VerdictRule& rule = census_report::VERDICT_RULES[r];
+    SCOPED_TRACE(rule.name);
+    const std::string entry = std::string(".TP\n.B ") + rule.name + "\nWhen " + rule.when + ":\n\"" + rule.sentence + "\"";
+    EXPECT_NE(plain.find(entry), std::string::npos);
+  }
 }
 
 TEST(ChainCompare, AnEmptyChainStaysEmpty) {
