@@ -52,7 +52,8 @@
 ;                    vector, from the operand or the environment
 ;   the report       vector_chosen, report_summary, exit, and the steps
 ;                    vector_chosen calls, as census_report::report_chain
-;                    takes them: find_arena, report_vector,
+;                    takes them: test_a20 (with wrap_linear),
+;                    find_arena, report_vector,
 ;                    report_handlers, report_end, report_arena (then
 ;                    put_findings, among the findings)
 ;   the walk         walk_twice and the census's walk (CHAIN.INC), its ends
@@ -121,6 +122,7 @@ PROGRAM_PATH_LIMIT      equ 128
 END_SIGNATURE           equ 0           ; end_kind
 END_LOOP                equ 1
 NEAR_MISS_BYTES         equ 3           ; a near miss differs in 1 to 3 bytes
+A20_TEST_BYTES          equ 512         ; of the vector table, against FFFF:0010
 
 POSITION_WIDTH          equ 7           ; the handler line's columns, each with
 COUNT_WIDTH             equ 7           ; the two spaces before it
@@ -236,6 +238,7 @@ from_environment:
 ;   never returns
 vector_chosen:
         mov [vector_number], bx
+        call test_a20
         call find_arena
         call report_vector
         call report_handlers
@@ -289,6 +292,49 @@ find_arena:
         mov ah, [es:bx+LIST_UPPER_BLOCK+1]
         mov [upper_block], ax
         jmp check_upper_memory
+
+; mirrors census_report::detail::a20_test_wraps: whether the bytes from
+; FFFF:0010 on read as the vector table's from 0000:0000 (the A20 line off,
+; as on an 8086), read only, a byte at a time
+;   in:  DS = CS
+;   out: a20_wraps = 1 when all A20_TEST_BYTES are alike, else 0
+;   clobbers AX, CX, SI, ES
+test_a20:
+        mov byte [a20_wraps], 0
+        mov ax, 0FFFFh
+        mov es, ax
+        xor si, si
+        mov cx, A20_TEST_BYTES
+        push ds
+        mov ds, si
+.byte:
+        mov al, [si]
+        cmp al, [es:si+10h]
+        jne .differs
+        inc si
+        loop .byte
+        pop ds
+        mov byte [a20_wraps], 1
+        ret
+.differs:
+        pop ds
+        ret
+
+; mirrors census_report::detail::read_at: where a header is read, 1 MiB
+; lower at and past 100000h when the A20 line is off
+;   in:  DX:AX = its linear address; DS = CS
+;   out: DX:AX = the linear address read; read_wrapped = 1 when wrapped
+;   preserves everything else
+wrap_linear:
+        mov byte [read_wrapped], 0
+        cmp dx, 10h
+        jb .done
+        cmp byte [a20_wraps], 0
+        je .done
+        sub dx, 10h
+        mov byte [read_wrapped], 1
+.done:
+        ret
 
 ; mirrors census_report::TextView::vector: the vector line, its entry and
 ; the handler it holds, then the handler lines' heading
@@ -472,11 +518,12 @@ list_counted:
         mov ch, 0
         add [total], cx
         cmp byte [listing], 0
-        je .done
+        je .not_listed
         cmp byte [findings_walk], 0
         je .line
         call put_finding
-        jmp short .done
+.not_listed:
+        jmp .done                       ; past a short jump's reach
 .line:
         mov [line_units], cl
         mov ax, [position]
@@ -491,6 +538,7 @@ list_counted:
         mov si, text_gap
         call put_text
         call linear_address
+        call wrap_linear
         mov [line_linear], ax
         mov [line_linear+2], dx
         mov ch, 2
@@ -517,6 +565,10 @@ list_counted:
         mov dx, [line_linear+2]
         call put_owner
         mov si, text_crlf
+        cmp byte [read_wrapped], 0
+        je .line_end
+        mov si, text_wrapped
+.line_end:
         call put_text
 .done:
         pop bp
@@ -576,9 +628,10 @@ put_beyond:
         call put_text
         jmp put_end
 
-; mirrors census_report::detail::completed_end with TextView::end, up to
-; the near miss
-;   in:  end_kind, end_at, end_index; DS = CS
+; mirrors census_report::TextView::end after detail::read_end and
+; detail::owned_end, up to the near miss: a missing signature's line names
+; the owner of the memory read, as a handler line does
+;   in:  end_kind, end_at, end_index, a20_wraps; DS = CS
 ;   out: the end line ("end: ..."), CRLF
 ;   clobbers AX, BX, CX, DX, SI, DI, ES
 put_end:
@@ -594,6 +647,24 @@ put_end:
         jmp put_text
 .signature:
         call put_far
+        mov si, text_owner_open
+        call put_text
+        push es
+        push bx
+        call linear_address
+        call wrap_linear
+        call put_owner
+        pop bx
+        pop es
+        mov si, text_owner_close
+        cmp byte [read_wrapped], 0
+        je .owner_closed
+        mov si, text_owner_wrapped
+        cmp byte [line_beyond], 0       ; beyond a near miss the reason
+        je .owner_closed                ; would pass column 79: folded
+        mov si, text_owner_wrapped_fold
+.owner_closed:
+        call put_text
         mov si, text_no_signature
         call put_text
         xor di, di
@@ -1112,6 +1183,7 @@ put_finding:
         mov [finding_at], bx
         mov [finding_at+2], es
         call linear_address
+        call wrap_linear
         call header_paragraph
         jc .none
         mov si, text_kvrlist
@@ -1576,6 +1648,11 @@ text_gap:               db "  ", 0
 text_end:               db "end: ", 0
 text_beyond_prefix:     db "beyond ", 0
 text_null_link:         db "a null link, 0000:0000, ends the chain", 13, 10, 0
+text_owner_open:        db " (owner ", 0
+text_owner_close:       db ")", 0
+text_owner_wrapped:     db ", wrapped)", 0
+text_owner_wrapped_fold: db ", wrapped)", 13, 10, "   ", 0
+text_wrapped:           db " (wrapped)", 13, 10, 0
 text_no_signature:      db " does not carry the signature:", 13, 10
                         db "     ", 0 ; the ten bytes on a line of their own
 text_is_not:            db '" is not "', 0
@@ -1645,6 +1722,8 @@ upper_block:    resw 1                  ; upper memory's first block
 upper_followed: resb 1                  ; its blocks walk cleanly
 device_block:   resw 1                  ; the driver sub-block found, or 0
 vector_number:  resw 1
+a20_wraps:      resb 1                  ; FFFF:0010 on reads as 0000:0000 on
+read_wrapped:   resb 1                  ; wrap_linear's last address wrapped
 
 ; The walk's state: what one walk (walk_twice, three times over: the
 ; handlers, beyond a near miss, the findings) is given, what it carries
@@ -1657,7 +1736,7 @@ vector_number:  resw 1
 ;   listing        w walk_twice, list_second_round r list_counted
 ;   walk_lists     w walk_twice                    r list_second_round
 ;   line_beyond    w report_handlers, put_beyond, put_findings
-;                                                  r list_counted
+;                                                  r list_counted, put_end
 ;   end_kind, end_at, end_index
 ;                  w walk_end           r report_end, put_end, put_findings
 ;   total          w walk_twice, list_second_round, list_counted

@@ -16,7 +16,9 @@
 // keeps at LoL + 22h (DOS 2: + 17h, DOS 3.0: + 28h), in its data in
 // conventional memory (below A0000h).  Every such header gives a candidate
 // for each place whose first block (the word at LoL - 2) holds 'M' or 'Z'
-// and lies above the list, as DOS's data precede its arena.  Among them the
+// and lies above the list, as DOS's data precede its arena (or, on Enhanced
+// DR-DOS, whose kernel keeps its data in blocks of its own, leads to a
+// block of DOS's that holds the list).  Among them the
 // one with the most evidence wins: first the NUL header's link leads through
 // headers that look like device headers to an offset of FFFFh; then the
 // list is at the usual place (+22h: another reading of the same header wins
@@ -383,6 +385,28 @@ ArenaEnd walk_arena(const Memory& memory, const Arena& arena, Visit visit) {
   }
 }
 
+namespace detail {
+
+// Whether an arena can be the one of the List of Lists at linear `list`
+// that names its first block: that block lies above the list, as DOS's data
+// precede the arena on most DOSes; or the list lies in a block of DOS's own
+// that the walk from it reaches, as on Enhanced DR-DOS, whose kernel keeps
+// its data in its blocks (in the first one, or behind INSTALL='s programs).
+template <typename Memory>
+bool arena_holds_list(const Memory& memory, const Arena& arena, uint32_t list) {
+  if (uint32_t{arena.first} * 16 > list) return true;
+  bool held = false;
+  walk_arena(memory, arena, [&](const ArenaBlock& block) {
+    const uint32_t data = uint32_t{block.paragraph} * 16 + 16;
+    if (data > list) return true;  // blocks only lie higher up
+    held = block.owner == DOS_OWNER && list + FIRST_BLOCK_IN_LIST >= data && list < data + uint32_t{block.size} * 16;
+    return held;
+  });
+  return held;
+}
+
+}  // namespace detail
+
 // The arena of a dump, by the evidence for each List of Lists its NUL
 // device headers give; `found` false when no place fits.
 template <typename Memory>
@@ -398,7 +422,7 @@ Arena find_arena(const Memory& memory) {
       if (header < place + 2) continue;
       const uint32_t list = header - place;
       const Arena arena = detail::arena_of_list(memory, list);
-      if (!arena.found || uint32_t{arena.first} * 16 <= list) continue;
+      if (!arena.found || !detail::arena_holds_list(memory, arena, list)) continue;
       const bool clean =
           walk_arena(memory, arena, [](const ArenaBlock&) { return false; }).damage == ArenaDamage::NONE;
       const int evidence = (chain_ends ? 4 : 0) + (place == detail::NUL_HEADER_IN_LIST[0] ? 2 : 0) + (clean ? 1 : 0);

@@ -181,8 +181,11 @@ void TextView::signature_end(const EndRecord& end) {
     fputs("a null link, 0000:0000, ends the chain\n", out_);
     return;
   }
-  fprintf(out_, "%s (owner %s%s) does not carry the signature:\n%s", address_text(end.address).text,
-          owner_text(end.owner).text, end.wrapped ? ", wrapped" : "", FOLD_INDENT);
+  // Beyond a near miss, a wrapped header's line folds before its reason,
+  // which would pass column 79 behind the longest owner.
+  fprintf(out_, "%s (owner %s%s)%s does not carry the signature:\n%s", address_text(end.address).text,
+          owner_text(end.owner).text, end.wrapped ? ", wrapped" : "", end.beyond && end.wrapped ? "\n   " : "",
+          FOLD_INDENT);
   for (uint8_t byte : end.bytes) fprintf(out_, "%02X ", byte);
   fputc('"', out_);
   for (uint8_t byte : end.bytes) fputc(printable(byte), out_);

@@ -205,14 +205,15 @@ TEST(KvrlistComArenas, TheArenaDosBoxLeaves) {
             "      2  022C:0460  002720      7     57  DELTA\n"
             "      3  01DA:0460  002200    100    157  BETA\n"
             "      4  0191:0460  001D70      5    162  ALPHA\n"
-            "end: F000:1060 does not carry the signature:\n"
+            "end: F000:1060 (owner -) does not carry the signature:\n"
             "     00 00 00 00 00 00 00 00 00 00 \"..........\" is not \"KVR DRIVER\"\n"
             "total 162, exit status 162\n");
 }
 
 // A header belongs to the block whose data hold its first byte: not to the
 // block before when it starts on the next block's control block, and by its
-// linear address whatever its segment; one at 1 MiB and up, to the HMA.
+// linear address whatever its segment; one at 1 MiB and up, read 1 MiB lower
+// on an 8086 (A20 off), to what holds that.
 TEST(KvrlistComArenas, HeadersAtTheEdgesOfABlock) {
   DosArena arena(LIST_OF_LISTS, 0x0100, 0xFFFF);
   arena.then('M', DOS_OWNER, 0x0EFE, "SC").then('M', ALPHA, 0x0FFF, "ALPHA").then('M', FREE_OWNER, 0x5FFD);
@@ -227,7 +228,7 @@ TEST(KvrlistComArenas, HeadersAtTheEdgesOfABlock) {
       {make_far_ptr(0x2000, 0x0020), "free"},
       {make_far_ptr(0x0F00, 0x1100), "ALPHA"},  // linear 10100h
       {make_far_ptr(0x0101, 0x0000), "DOS"},    // the DOS block's first byte
-      {make_far_ptr(0xFFFF, 0x0030), "HMA"},    // linear 100020h
+      {make_far_ptr(0xFFFF, 0x0030), "-"},      // linear 100020h, read at 000020h: the 8086 wraps
   };
   std::vector<census::FarPtr> drivers;
   std::vector<uint8_t> units;

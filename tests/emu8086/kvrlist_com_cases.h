@@ -54,7 +54,14 @@ inline std::string owner_mismatch(const std::string& listing, const DosArena& ar
       continue;
     }
     const std::string owner = line.substr(OWNER_COLUMN);
-    const std::string wanted = arena.owner_at(static_cast<uint32_t>(std::stoul(linear, nullptr, 16)));
+    // The emulated 8086 wraps at 1 MiB (A20 off): a header addressed there is
+    // read 1 MiB lower, and its line says so.
+    const uint32_t addressed = (static_cast<uint32_t>(std::stoul(address.substr(0, 4), nullptr, 16)) << 4) +
+                               static_cast<uint32_t>(std::stoul(address.substr(5), nullptr, 16));
+    const bool wrapped = addressed >= MEGABYTE;
+    const uint32_t read = wrapped ? addressed - MEGABYTE : addressed;
+    if (std::stoul(linear, nullptr, 16) != read) return "\"" + line + "\" should read linear " + std::to_string(read);
+    const std::string wanted = arena.owner_at(read) + (wrapped ? " (wrapped)" : "");
     if (owner != wanted) return "\"" + line + "\" should name the owner " + wanted;
   }
   if (arena_line != arena.damage_line()) {

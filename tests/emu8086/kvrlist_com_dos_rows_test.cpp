@@ -96,7 +96,8 @@ const std::vector<Owned> MS_DOS_5_HEADERS = {
     {make_far_ptr(0xD102, 0x0000), "MOUSE (device)", "MOUSE", "device"},
     {make_far_ptr(0xD182, 0x0100), "SMARTDRV", "SMARTDRV", "program"},
     {make_far_ptr(0xF000, 0x0000), "free", "free", "free"},
-    {make_far_ptr(0xFFFF, 0x0040), "HMA", "HMA", "hma"},  // DOS=HIGH
+    // DOS=HIGH, but the emulated 8086 has no HMA: read at 000030h, A20 off
+    {make_far_ptr(0xFFFF, 0x0040), "- (wrapped)", nullptr, "outside"},
 };
 
 const std::vector<DosRow>& dos_rows() {
@@ -174,7 +175,70 @@ const std::vector<DosRow>& dos_rows() {
         {make_far_ptr(0xB000, 0x0000), "excluded", "excluded", "memory_manager"},
         {make_far_ptr(0xC802, 0x0000), "ANSI (device)", "ANSI", "device"},
         {make_far_ptr(0xCA00, 0x0000), "XMS UMB", "XMS UMB", "memory_manager"},
-        {make_far_ptr(0xFFFE, 0x0100), "HMA", "HMA", "hma"}}},
+        {make_far_ptr(0xFFFE, 0x0100), "- (wrapped)", nullptr, "outside"}}},  // no HMA on an 8086
+      {"Enhanced DR-DOS: the kernel's data, the List of Lists among them, in a sub-block of the first block",
+       [] {
+         // As the kernel of 2025 keeps it under HIMEMX and JEMM386 with
+         // DOS=HIGH,UMB (its own dumps, tests/freedos): the first block SC
+         // holds the CONFIG.SYS drivers' sub-blocks, whose data words name
+         // the paragraph behind them, and last an 'M' sub-block of the
+         // kernel's data with the List of Lists at 01B9:0006; HIDEVICE's
+         // driver in an SC block of upper memory.
+         DosArena arena(census::make_far_ptr(0x01B9, 0x0006), 0x010B, 0x9FFF);
+         arena.then('M', DOS_OWNER, 0x0255, "SC")
+             .sub_blocks(0x010B, {{'F', false, 0x000C, "SD", ""},
+                                  {'D', false, 0x0084, "HIMEMX", "HIMEMX (device)"},
+                                  {'D', false, 0x0006, "KVRSYS", "KVRSYS (device)"},
+                                  {'D', false, 0x0006, "KVRSYS", "KVRSYS (device)"},
+                                  {'M', false, 0x0009, "SD", ""},
+                                  {'M', false, 0x01AA, "SD", ""}})
+             .then('M', 0x0367, 0x0004)
+             .then('M', 0x0367, 0x005B, "KVRDRV")
+             .name_owner(0x0367, "KVRDRV");
+         free_up_to_the_harness(arena, 'Z');
+         arena.then_at(0x9FFF, 'M', DOS_OWNER, 0x2E08, "SC")
+             .then('M', DOS_OWNER, 0x0007, "SC")
+             .sub_blocks(0xCE08, {{'D', false, 0x0006, "KVRSYS", "KVRSYS (device)"}})
+             .then('M', DOS_OWNER, 0x004C, "SC")
+             .then('Z', FREE_OWNER, 0x21A2);
+         return arena;
+       },
+       {{make_far_ptr(0x011A, 0x0010), "HIMEMX (device)", "HIMEMX", "device"},
+        {make_far_ptr(0x019F, 0x0016), "KVRSYS (device)", "KVRSYS", "device"},
+        {make_far_ptr(0x01A6, 0x0016), "KVRSYS (device)", "KVRSYS", "device"},
+        {make_far_ptr(0x01B7, 0x0100), "DOS", "DOS", "dos"},
+        {make_far_ptr(0x0367, 0x0590), "KVRDRV", "KVRDRV", "program"},
+        {make_far_ptr(0xCE0A, 0x0016), "KVRSYS (device)", "KVRSYS", "device"},
+        {make_far_ptr(0xCE11, 0x0000), "DOS", "DOS", "dos"},
+        {make_far_ptr(0xCE5E, 0x0000), "free", "free", "free"}}},
+      {"Enhanced DR-DOS with INSTALL=: the kernel's data in an SC block behind the programs INSTALL= loaded",
+       [] {
+         // As that kernel keeps it with INSTALL= and HIINSTALL= lines: the
+         // first block holds the drivers, the List of Lists (026E:0006) is
+         // in a later block of DOS's own.
+         DosArena arena(census::make_far_ptr(0x026E, 0x0006), 0x010B, 0x9FFF);
+         arena.then('M', DOS_OWNER, 0x0099, "SC")
+             .sub_blocks(0x010B, {{'F', false, 0x000C, "SD", ""},
+                                  {'D', false, 0x0084, "HIMEMX", "HIMEMX (device)"},
+                                  {'D', false, 0x0006, "KVRSYS", "KVRSYS (device)"}})
+             .then('M', 0x01A9, 0x0002)
+             .then('M', 0x01A9, 0x005B, "KVRDRV")
+             .then('M', 0x0205, 0x005B, "KVRDRV")
+             .then('M', DOS_OWNER, 0x01B5, "SC")
+             .sub_blocks(0x0260, {{'M', false, 0x0009, "SD", ""}, {'M', false, 0x01AA, "SD", ""}})
+             .name_owner(0x01A9, "KVRDRV")
+             .name_owner(0x0205, "KVRDRV");
+         free_up_to_the_harness(arena, 'Z');
+         arena.then_at(0x9FFF, 'M', DOS_OWNER, 0x3000, "SC").then('Z', FREE_OWNER, 0x1FFF);
+         return arena;
+       },
+       {{make_far_ptr(0x011A, 0x0010), "HIMEMX (device)", "HIMEMX", "device"},
+        {make_far_ptr(0x019F, 0x0016), "KVRSYS (device)", "KVRSYS", "device"},
+        {make_far_ptr(0x01A9, 0x0590), "KVRDRV", "KVRDRV", "program"},
+        {make_far_ptr(0x0205, 0x0590), "KVRDRV", "KVRDRV", "program"},
+        {make_far_ptr(0x026C, 0x0100), "DOS", "DOS", "dos"},
+        {make_far_ptr(0xA000, 0x0000), "DOS", "DOS", "dos"},
+        {make_far_ptr(0xD001, 0x0000), "free", "free", "free"}}},
       {"DOS 3.3: stale name bytes, CONFIG.SYS drivers in DOS's block, a freed environment taken again",
        [] {
          DosArena arena(LIST_OF_LISTS, 0x0100, 0x4D5A);  // +66h: past the list's end
@@ -279,7 +343,10 @@ TEST(KvrlistComDosRows, EachDosGivesTheOwnersItsLayoutMeans) {
     const std::string json = json_report(setup.memory);
     for (const Owned& owned : row.headers) {
       const std::string owner = owned.json_owner ? "\"" + std::string(owned.json_owner) + "\"" : "null";
-      EXPECT_NE(json.find("\"owner\": " + owner + ", \"owner_kind\": \"" + owned.kind + "\"}"), std::string::npos)
+      const bool wrapped = census::linear_address(owned.header) >= emu8086::MEGABYTE;
+      EXPECT_NE(json.find("\"owner\": " + owner + ", \"owner_kind\": \"" + owned.kind + "\", \"wrapped\": " +
+                          (wrapped ? "true" : "false") + "}"),
+                std::string::npos)
           << row.dos << ": " << owned.owner << "\n" << json;
     }
   }

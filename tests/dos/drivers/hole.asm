@@ -18,6 +18,8 @@
         cpu     8086
         org     100h
 
+%include "run_child.inc"
+
 MOST_BLOCKS     equ     32              ; free blocks taken before giving up
 
 start:  cld
@@ -56,20 +58,7 @@ start:  cld
         push    cs
         pop     es
 
-        mov     [parameters + 4], cs
-        mov     [parameters + 8], cs
-        mov     [parameters + 12], cs
-        mov     ax, 4B00h
-        mov     dx, program
-        mov     bx, parameters
-        int     21h
-        cli                             ; DOS promises no register but CS:IP
-        mov     sp, cs
-        mov     ss, sp
-        mov     sp, stack_top
-        sti
-        push    cs
-        pop     ds
+        EXEC_CHILD
         mov     dx, exec_failed_text
         jc      fail
         mov     ah, 4Dh
@@ -191,9 +180,7 @@ no_program_text db      'HOLE: cannot read the program file', 13, 10, '$'
 hole_size       dw      0
 past_program    db      0               ; the size is past the program's own
 hole            dw      0
-parameters      dw      0               ; the environment: a copy of this one's
-                dw      child_tail, 0   ; the command tail (its segment: CS)
-                dw      5Ch, 0, 6Ch, 0  ; this program's own FCBs
+        CHILD_PARAMETERS
 
         section .bss
 program         resb    128

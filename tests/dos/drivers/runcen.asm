@@ -54,20 +54,7 @@ ENVIRONMENT_COPY  equ   0               ; what DOS's EXEC made
 ENVIRONMENT_NONE  equ   1               ; PSP:2Ch = 0
 ENVIRONMENT_BUILT equ   2               ; ENV.BIN in a block of its own
 
-; Ends every way back into this program from DOS's EXEC: DOS promises no
-; register but CS:IP there, and a child that ended leaves its own flags.
-%macro  reclaim_own_stack 0
-        cli
-        mov     sp, cs
-        mov     ss, sp
-        mov     sp, [cs:saved_sp]
-        sti
-        push    cs
-        pop     ds
-        push    cs
-        pop     es
-        cld
-%endmacro
+%include "run_child.inc"
 
 start:  cld
         mov     sp, stack_top
@@ -120,7 +107,7 @@ start:  cld
         mov     bx, parameters
         int     21h
 exec_return:
-        reclaim_own_stack
+        RECLAIM_OWN_STACK [cs:saved_sp]
         jnc     report_status
         mov     si, exec_failed_text
         jmp     report_exec_error
@@ -139,7 +126,7 @@ load_and_start_child:
         mov     bx, parameters
         int     21h
 load_return:
-        reclaim_own_stack
+        RECLAIM_OWN_STACK [cs:saved_sp]
         jc      .failed
         call    take_over_loaded_child
         jmp     start_child
@@ -152,7 +139,7 @@ load_return:
 ; there (under DOSBox 0.74 that SS:SP lies 28 bytes below this program's SP
 ; at the call, and SP arrives here 4 bytes below it), so neither is trusted.
 child_ended:
-        reclaim_own_stack
+        RECLAIM_OWN_STACK [cs:saved_sp]
         mov     ah, 62h                 ; function 4Ch made the parent current
         int     21h
         mov     ax, cs

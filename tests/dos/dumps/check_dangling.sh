@@ -25,7 +25,7 @@ handler=$(handler_of "$work/list")
 listing=$(tr -d '\r' < "$work/list/LIST.TXT")
 grep -q "^vector 66h: entry 0000:0198 holds $handler\$" <<<"$listing" ||
   fail "the vector does not hold the driver's handler $handler:"$'\n'"$listing"
-grep -q "^end: $handler does not carry the signature" <<<"$listing" ||
+grep -q "^end: $handler (owner [^)]*) does not carry the signature" <<<"$listing" ||
   fail "the walk does not end at $handler:"$'\n'"$listing"
 warning="warning: handler 0 at $handler lies in the memory DOS gave KVRLIST
   when it started:
@@ -41,6 +41,6 @@ text=$("$report" "$work/dump/KVRMEM.BIN")
 [[ $text == *"warning: handler 0 at $handler lies in the memory DOS gave KVRDUMP"$'\n'"  when it started:"* ]] ||
   fail "census-report gives no warning for $handler:"$'\n'"$text"
 json=$("$report" --json "$work/dump/KVRMEM.BIN")
-[[ $json == *"\"findings\": [{\"kind\": \"lister\", \"handler\": 0, \"address\": \"$handler\"}]"* ]] ||
+[[ $json == *"\"findings\": [{\"kind\": \"lister\", \"handler\": 0, \"address\": \"$handler\", \"lister\": \"KVRDUMP\"}]"* ]] ||
   fail "census-report's JSON has no lister finding for $handler: $json"
 echo "handler $handler: KVRLIST and census-report over KVRDUMP's dump both warn"

@@ -61,7 +61,7 @@ while read -r address driver; do
   case $place in
     low) [ "$segment" -lt $((16#A000)) ] || fail "$name's handler $address is not in conventional memory" ;;
     high) [ "$segment" -ge $((16#A000)) ] || fail "$name's handler $address is not in upper memory" ;;
-    end) grep -q "^end: $address does not carry the signature" "$kept/report_listing.txt" ||
+    end) grep -q "^end: $address (owner [^)]*) does not carry the signature" "$kept/report_listing.txt" ||
            fail "the walk does not end at $name's handler $address" ;;
     lost) [ "$segment" -ge $((16#A000)) ] || fail "$name's handler $address is not in upper memory"
           grep -q '^arena: damaged at ' "$kept/report_listing.txt" || fail "the listing finds no damage" ;;

@@ -22,7 +22,7 @@ REM EXPECT: STATUS 1
 REM EXPECT: STATUS 0
 REM EXPECT: vector 66h: entry 0000:0198 holds F000:1060
 REM EXPECT:       #  handler    linear  units  total  owner
-REM EXPECT: end: F000:1060 does not carry the signature:
+REM EXPECT: end: F000:1060 (owner -) does not carry the signature:
 REM EXPECT:      00 00 00 00 00 00 00 00 00 00 ".........." is not "KVR DRIVER"
 REM EXPECT: total 0, exit status 0
 REM EXPECT: STATUS 0
