@@ -66,10 +66,15 @@ void write_end(JsonWriter& json, const EndRecord& end, const Owner& owner) {
       } else {
         json.null();
       }
-      if (!end.null_link()) write_owner_members(json, owner);
+      write_owner_members(json, owner);
+      json.member("wrapped");
+      json.boolean(end.wrapped);
       break;
     }
     case EndRecord::LOOP:
+      write_owner_members(json, owner);
+      json.member("wrapped");
+      json.boolean(end.wrapped);
       member_number(json, "index", end.index);
       break;
     case EndRecord::NOT_IN_DUMP:

@@ -1,6 +1,7 @@
 #include "report/json_view.h"
 
 #include "report/address_text.h"
+#include "report/view_sentences.h"
 
 namespace census_report {
 
@@ -169,7 +170,7 @@ void JsonView::end(const EndRecord& end) {
   json_.member("reason");
   switch (end.reason) {
     case EndRecord::SIGNATURE: {
-      json_.string("signature");
+      json_.string(end_reason_key(end.reason));
       json_.member("address");
       json_.string(address_text(end.address).text);
       char bytes[2 * census::SIGNATURE_LENGTH + 1];
@@ -191,7 +192,7 @@ void JsonView::end(const EndRecord& end) {
       return;
     }
     case EndRecord::LOOP:
-      json_.string("loop");
+      json_.string(end_reason_key(end.reason));
       json_.member("address");
       json_.string(address_text(end.address).text);
       end_owner(end);
@@ -199,7 +200,7 @@ void JsonView::end(const EndRecord& end) {
       json_.number(end.index);
       break;
     case EndRecord::NOT_IN_DUMP:
-      json_.string("not_in_dump");
+      json_.string(end_reason_key(end.reason));
       json_.member("address");
       json_.string(address_text(end.address).text);
       json_.member("linear");

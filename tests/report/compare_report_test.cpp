@@ -140,9 +140,11 @@ TEST_F(CompareReport, JsonNamesBothImagesAndBothEnds) {
             R"("owner": "BETA", "owner_kind": "program"}, "after": null}], )"
             R"("end": {"before": {"reason": "signature", "address": "F000:1060", "linear": 987232, )"
             R"("bytes": "00000000000000000000", "null_link": false, "near_miss": null, "owner": null, )"
-            R"("owner_kind": "outside"}, "after": {"reason": "signature", "address": "01B4:0100", "linear": 7232, )"
+            R"("owner_kind": "outside", "wrapped": false}, "after": {"reason": "signature", "address": "01B4:0100", )"
+            R"("linear": 7232, )"
             R"("bytes": "4b565220445249564572", "null_link": false, "near_miss": {"differs": [{"offset": 23, )"
-            R"("byte": 114, "signature": 82}], "shift": 0}, "owner": "NEWDRV", "owner_kind": "program"}}, )"
+            R"("byte": 114, "signature": 82}], "shift": 0}, "owner": "NEWDRV", "owner_kind": "program", )"
+            R"("wrapped": false}}, )"
             R"("total": {"before": 300, "after": 0, "difference": -300}, "status": {"before": 44, "after": 0}, )"
             R"("verdict": [{"kind": "hidden", "text": "the vector holds 01B4:0100 now, not 0172:0100, and the )"
             R"(walk now ends at the header of NEWDRV at 01B4:0100, which nearly carries the signature (a near )"
@@ -150,7 +152,7 @@ TEST_F(CompareReport, JsonNamesBothImagesAndBothEnds) {
             R"(counted", "added": [], "gone": [0, 1], "end": {"reason": "signature", "address": "01B4:0100", )"
             R"("linear": 7232, "bytes": "4b565220445249564572", "null_link": false, "near_miss": {"differs": )"
             R"([{"offset": 23, "byte": 114, "signature": 82}], "shift": 0}, "owner": "NEWDRV", )"
-            R"("owner_kind": "program"}, "place": "head", "prev": null, "link": "01B4:0100", )"
+            R"("owner_kind": "program", "wrapped": false}, "place": "head", "prev": null, "link": "01B4:0100", )"
             R"("was": "0172:0100", "finding": null, "lister": null}]})"
             "\n");
 }
