@@ -201,8 +201,8 @@ TEST_F(CensusReport, ReportsEachImageInTurn) {
   EXPECT_EQ(none_read.out, "");
 }
 
-// --html: one page for all the images named, a section for each read, the
-// names of those that cannot be read on standard error.
+// --html: one page for all the images named, a section for each; of those
+// that cannot be read, the reason there and on standard error.
 TEST_F(CensusReport, HtmlIsOnePageForAllTheImages) {
   const std::string image = typical_image();
   const std::string missing = dir_ + "/missing.img";
@@ -214,13 +214,20 @@ TEST_F(CensusReport, HtmlIsOnePageForAllTheImages) {
   EXPECT_EQ(page.out.substr(page.out.size() - 8), "</html>\n");
   size_t sections = 0;
   for (size_t at = page.out.find("<section"); at != std::string::npos; at = page.out.find("<section", at + 1)) ++sections;
-  EXPECT_EQ(sections, 2u);
+  EXPECT_EQ(sections, 3u);
   EXPECT_NE(page.out.find("data-address=\"4D3C:0200\""), std::string::npos);
   EXPECT_NE(page.out.find("exit status 44"), std::string::npos);
+  EXPECT_NE(page.out.find("<section class=\"image unreadable\" id=\"image-2\">\n<h2>" + missing +
+                          "</h2>\n<p class=\"warning\">&#9888; this image cannot be read: No such file or directory</p>"),
+            std::string::npos);
 
+  // No image read: still a whole page, which says why.
   const Outcome none = report({"--html", missing});
   EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.out.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n", 0), 0u) << none.out.substr(0, 200);
+  EXPECT_NE(none.out.find("cannot be read: No such file or directory"), std::string::npos);
+  ASSERT_GE(none.out.size(), 8u);
+  EXPECT_EQ(none.out.substr(none.out.size() - 8), "</html>\n");
 }
 
 // An image's name as given, whatever its bytes: one line in the text, a
