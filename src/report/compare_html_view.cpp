@@ -2,15 +2,17 @@
 // answer first (the verdicts, the totals, the ends), then both chains side
 // by side, a row per pair: the first DRAWN_PAIRS as boxes, the rest as
 // lines of text, so that two long chains open as fast as one report page.
-// The page follows the report page's rules: nothing fetched from
-// elsewhere, a print style that keeps rows whole and their colours, every
-// text at least 4.5:1 against its background, and each change said in
-// words as well as by colour.
+// The page follows the report page's rules and shares its head, palette
+// and style sheets (html_page.h): nothing fetched from elsewhere, a print
+// style that keeps rows whole and their colours, every text at least 4.5:1
+// against its background, and each change said in words as well as by
+// colour.
 #include <string>
 
 #include "report/address_text.h"
 #include "report/compare_output.h"
 #include "report/compare_sentences.h"
+#include "report/html_page.h"
 #include "report/html_text.h"
 #include "report/text_view.h"
 #include "report/view_sentences.h"
@@ -19,34 +21,33 @@ namespace census_report {
 
 namespace {
 
-// Colours against their backgrounds, each text at least 4.5:1: #222 on the
-// boxes' pale fills, #555 (7.5:1) and the marks' #a3281b (7.4:1), #1e6b30
-// (6.6:1) and #8a4500 (7.0:1) on white.
-constexpr char PAGE_STYLE[] =
-    "body{font:15px/1.4 sans-serif;margin:24px;color:#222;background:#fff}"
-    "h1{font-size:22px}h2{font-size:18px;margin-top:24px}"
-    "ul.verdict li{margin:4px 0}ul.verdict li.warn{color:#a3281b}"
-    "p.total span{font-size:20px;margin-right:24px}"
-    "table.chains{border-collapse:separate;border-spacing:0 4px}"
-    "th{text-align:left;padding:4px 12px;font-weight:600}"
-    "td{padding:0 12px;vertical-align:middle}"
-    "td.linear{font-family:monospace;color:#555;text-align:center}"
-    "td.side{width:300px}"
-    ".handler,.end{border:1px solid #9aa;border-left:6px solid #4e79a7;border-radius:4px;padding:4px 8px;"
-    "background:#e3ecf6;font-family:monospace}"
-    ".handler span{margin-right:10px}"
-    ".end{border-left-color:#777;background:#f3f3f3;font-family:sans-serif}"
-    "tr.added td.after .handler{border-left-color:#2e8540;background:#e2f3e5}"
-    "tr.gone td.before .handler{border-left-color:#c0392b;background:#fbe4e1;text-decoration:line-through}"
-    "tr.units .handler{border-left-color:#d4a017;background:#fbf3d9}"
-    "tr.unknown .handler{border-left-color:#999;background:#eee}"
-    ".change{font-weight:600;font-family:sans-serif;text-decoration:none}"
-    "tr.mark td{padding:6px 12px;border-top:3px dashed #a3281b;color:#a3281b;font-weight:600}"
-    "tr.mark.added td,tr.mark.mended td{border-top-color:#1e6b30;color:#1e6b30}"
-    "tr.mark.unhooked td{border-top-color:#8a4500;color:#8a4500}"
-    "pre.rest{font-size:13px}"
-    "@media print{body{margin:0}tr,li,.handler,.end{break-inside:avoid}"
-    "*{-webkit-print-color-adjust:exact;print-color-adjust:exact}}";
+// The comparison's own rules after the pages' shared ones (html_page.h),
+// in the shared palette: each text colour at least 4.5:1 against every
+// background the page uses (ADDED, 4.4:1 on the tints, only draws edges),
+// and each change said in words beside its colour.
+std::string page_style() {
+  using namespace page_colour;
+  const std::string ink = INK, rule = RULE, warning = WARNING, added = ADDED, changed = CHANGED, loop = LOOP;
+  return "table.chains{border-collapse:separate;border-spacing:0 4px;font-family:sans-serif}"
+         "table.chains th,table.chains td{border:none;text-align:left;padding:0 12px;vertical-align:middle}"
+         "td.linear{font-family:monospace;color:" + std::string(MUTED) + ";text-align:center}"
+         "td.side{width:300px}"
+         ".handler,.end{border:1px solid " + rule + ";border-left:6px solid " + std::string(STATUS) +
+         ";border-radius:4px;padding:4px 8px;background:#f3f6fa;color:" + ink + ";font-family:monospace}"
+         ".handler span{margin-right:10px}"
+         ".end{border-left-color:" + rule + ";background:#f3f3f3;font-family:sans-serif}"
+         "tr.added td.after .handler{border-left-color:" + added + ";background:" + std::string(ADDED_TINT) + "}"
+         "tr.gone td.before .handler{border-left-color:" + warning + ";background:" + std::string(WARNING_TINT) +
+         ";text-decoration:line-through}"
+         "tr.units .handler{border-left-color:" + changed + ";background:" + std::string(CHANGED_TINT) + "}"
+         "tr.unknown .handler{border-left-color:" + rule + ";background:#eeeeee}"
+         ".change{font-weight:600;font-family:sans-serif;text-decoration:none}"
+         "tr.mark td{padding:6px 12px;border-top:3px dashed " + warning + ";color:" + warning + ";font-weight:600}"
+         "tr.mark.added td,tr.mark.mended td{border-top-color:" + added + ";color:" + std::string(STATUS) + "}"
+         "tr.mark.unhooked td{border-top-color:" + loop + ";color:" + loop + "}"
+         "ul.verdict li{margin:4px 0}"
+         "pre.rest{font-size:13px}";
+}
 
 std::string address_of(FarPtr at) { return address_text(at).text; }
 
@@ -167,26 +168,22 @@ void write_image_line(FILE* out, const char* side, const WalkFacts& walk) {
 }  // namespace
 
 void write_comparison_html(FILE* out, const WalkFacts& before, const WalkFacts& after, const Comparison& comparison) {
-  fputs("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>census-report: before and after</title>\n<style>",
-        out);
-  fputs(PAGE_STYLE, out);
-  fputs("</style>\n</head>\n<body>\n<h1>census-report: before and after</h1>\n", out);
+  write_page_head(out, "census-report: before and after", page_style().c_str());
+  fputs("<h1>census-report: before and after</h1>\n", out);
   write_image_line(out, "before", before);
   write_image_line(out, "after", after);
-  fputs("<h2>verdict</h2>\n<ul class=\"verdict\">\n", out);
+  fputs("<div class=\"answer\">\n<h2>verdict</h2>\n<ul class=\"verdict\">\n", out);
   bool unload = false;
   for (const Verdict& verdict : comparison.verdicts) {
     const bool warns = warns_of_unload(verdict);
-    fprintf(out, "<li data-kind=\"%s\"%s>%s</li>\n", verdict_kind_name(verdict.kind), warns ? " class=\"warn\"" : "",
+    fprintf(out, "<li data-kind=\"%s\"%s>%s</li>\n", verdict_kind_name(verdict.kind), warns ? " class=\"warning\"" : "",
             html_text(verdict_text(verdict).c_str()).c_str());
     unload = unload || warns;
   }
   fputs("</ul>\n", out);
   if (unload) fprintf(out, "<p class=\"advice\">%s %s</p>\n", UNLOAD_ADVICE[0], UNLOAD_ADVICE[1]);
-  fprintf(out, "<p class=\"total\"><span class=\"sum\">total %s</span>", html_text(totals_sentence(before, after).c_str()).c_str());
-  fprintf(out, "<span class=\"status\">exit status %s</span></p>\n", statuses_sentence(before, after).c_str());
+  fprintf(out, "<p><span class=\"total\">total %s</span>", html_text(totals_sentence(before, after).c_str()).c_str());
+  fprintf(out, "<span class=\"status\">exit status %s</span></p>\n</div>\n", statuses_sentence(before, after).c_str());
   fprintf(out, "<p class=\"entry\">%s</p>\n", vector_sentence(before, after).c_str());
   fputs("<table class=\"chains\">\n<thead><tr><th>before</th><th>linear</th><th>after</th></tr></thead>\n<tbody>\n",
         out);

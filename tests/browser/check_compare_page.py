@@ -17,11 +17,12 @@ verdicts before the table, and its screenshot is not blank.  Exit status 77 when
 import html.parser
 import json
 import os
+import re
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_page import browser, screenshot_problems, source_problems  # noqa: E402
+from check_page import browser, contrast, screenshot_problems, source_problems  # noqa: E402
 
 
 class Rows(html.parser.HTMLParser):
@@ -46,6 +47,19 @@ class Rows(html.parser.HTMLParser):
             self.items_before_table = self.items_before_table and not self.rows
 
 
+def style_problems(page_text):
+    """Every text colour of the page's style sheet at least 4.5:1 on each of its backgrounds, and the print rules."""
+    style = re.search(r"<style>(.*?)</style>", page_text, re.S).group(1)
+    inks = set(re.findall(r"(?<![-\w])color:(#[0-9a-fA-F]{6})", style))
+    grounds = set(re.findall(r"background:(#[0-9a-fA-F]{6})", style)) | {"#ffffff"}
+    problems = [f"style: text in {ink} on {ground}: {contrast(ink, ground):.2f}:1"
+                for ink in sorted(inks) for ground in sorted(grounds) if contrast(ink, ground) < 4.5]
+    printed = style[style.find("@media print{"):]
+    problems += [f"style: the print style sheet lacks {rule}"
+                 for rule in ("print-color-adjust:exact", "break-inside:avoid") if rule not in printed]
+    return problems
+
+
 def check_case(report, chromium, images, out, number, case):
     problems = []
     page_file = os.path.abspath(os.path.join(out, f"compare-{number}.html"))
@@ -57,6 +71,7 @@ def check_case(report, chromium, images, out, number, case):
     with open(page_file, "wb") as written:
         written.write(result.stdout)
     problems += source_problems(result.stdout.decode("utf-8"))
+    problems += style_problems(result.stdout.decode("utf-8"))
 
     dumped = browser(chromium, "--dump-dom", "file://" + page_file)
     if dumped.returncode != 0:
