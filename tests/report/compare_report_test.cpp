@@ -122,6 +122,47 @@ TEST_F(CompareReport, TextShowsBothSidesOfEachPair) {
             "    0182:0000, the header at 0172:0100, which held the vector before\n");
 }
 
+// A row that an owner of 17 characters, changed, would take past 79
+// columns gives the owner a line of its own.
+TEST_F(CompareReport, AnOwnerTooWideForItsRowStandsOnALineOfItsOwn) {
+  census_image::ImageBuilder machine = census_test::town_without_newdrv();
+  machine.put_chain(0x66, {census_test::T_DEVICE, census_test::T_ALPHA, census_test::T_BETA}, {3, 200, 100},
+                    census_test::BIOS);
+  const std::string before = image("before.img", machine);
+  machine.put_byte(census::make_far_ptr(0x0170, 0), 0);  // CDROMDRV's sub-block is DOS's memory now
+  const std::string after = image("after.img", machine);
+  const Outcome outcome = report({"--compare", before, after});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out.substr(outcome.out.find("\nvector ") + 1),
+            "vector 66h: entry 0000:0198 holds 0171:0000, before and after\n"
+            "                 before             after\n"
+            "change   linear  # handler   units  # handler   units  owner\n"
+            "kept     001710  0 0171:0000     3  0 0171:0000     3\n"
+            "    owner: CDROMDRV (device), now DOS\n"
+            "kept     002110  1 0201:0100   200  1 0201:0100   200  ALPHA\n"
+            "kept     012110  2 1201:0100   100  2 1201:0100   100  BETA\n"
+            "end, both: F000:1060 does not carry the signature\n"
+            "total 303 before, 303 after (+0)\n"
+            "exit status 47 before, 47 after\n"
+            "verdict: the chain is unchanged: the same 3 handlers with 303 units\n");
+}
+
+// A verdict on a dangling handler comes with the report's advice, once.
+TEST_F(CompareReport, TheUnloadBugGivesTheReportsAdvice) {
+  for (const census_test::CompareCase& c : census_test::compare_cases()) {
+    const std::string name = c.name;
+    if (name.rfind("the unload bug", 0) != 0 && name != "a handler in KVRDUMP's memory") continue;
+    SCOPED_TRACE(name);
+    const Outcome outcome = report({"--compare", image("before.img", c.before()), image("after.img", c.after())});
+    const std::string advice =
+        "  Run CENSUS or KVRDUMP first: they are smaller and leave more of that\n"
+        "  memory as it was. Then find the program that ended without unhooking.\n";
+    ASSERT_GE(outcome.out.size(), advice.size());
+    EXPECT_EQ(outcome.out.substr(outcome.out.size() - advice.size()), advice);
+    EXPECT_EQ(outcome.out.find(advice), outcome.out.size() - advice.size());
+  }
+}
+
 TEST_F(CompareReport, JsonNamesBothImagesAndBothEnds) {
   const std::string before = image("before.img", census_test::machine_before());
   const std::string after = image("after.img", census_test::with_newdrv(census_test::ALPHA, "KVR DRIVEr"));
