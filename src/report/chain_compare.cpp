@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -371,29 +372,33 @@ class Judge {
     return owner.kind == OwnerKind::PROGRAM || owner.kind == OwnerKind::DEVICE;
   }
 
-  // An added handler of the program a freed one was of, in one gap: the
-  // program loaded again elsewhere.
+  // Added handlers of a program whose handlers in the same gap are gone
+  // with their memory freed: the program loaded again elsewhere, one
+  // verdict for all of its handlers on both sides.
   void judge_reloads(HandlerList& added, HandlerList& freed, const HandlerList& resident) {
     if (!resident.empty()) return;
-    for (size_t a = 0; a < added.size();) {
-      const HandlerFacts* now = added[a];
-      const auto same_program = [now](const HandlerFacts* old) {
-        return names_program(now->owner) && old->owner.kind == now->owner.kind &&
-               strcmp(old->owner.name, now->owner.name) == 0;
+    while (true) {
+      const auto program_of = [](const HandlerFacts* one) {
+        return [one](const HandlerFacts* other) {
+          return other->owner.kind == one->owner.kind && strcmp(other->owner.name, one->owner.name) == 0;
+        };
       };
-      const auto old = std::find_if(freed.begin(), freed.end(), same_program);
-      if (old == freed.end()) {
-        ++a;
-        continue;
-      }
+      const auto now = std::find_if(added.begin(), added.end(), [&](const HandlerFacts* handler) {
+        return names_program(handler->owner) && std::any_of(freed.begin(), freed.end(), program_of(handler));
+      });
+      if (now == added.end()) return;
+      const auto same = program_of(*now);
+      HandlerList new_ones, old_ones;
+      std::copy_if(added.begin(), added.end(), std::back_inserter(new_ones), same);
+      std::copy_if(freed.begin(), freed.end(), std::back_inserter(old_ones), same);
       Verdict& verdict = say(Verdict::RELOADED);
-      cover(verdict, {now}, true);
-      cover(verdict, {*old}, false);
-      verdict.link = now->link;
-      verdict.was = (*old)->link;
-      verdict.lister = standings_[(*old)->position].lister;
-      freed.erase(old);
-      added.erase(added.begin() + static_cast<std::ptrdiff_t>(a));
+      cover(verdict, new_ones, true);
+      cover(verdict, old_ones, false);
+      verdict.link = new_ones.back()->link;
+      verdict.was = old_ones.back()->link;
+      verdict.lister = standings_[old_ones.front()->position].lister;
+      added.erase(std::remove_if(added.begin(), added.end(), same), added.end());
+      freed.erase(std::remove_if(freed.begin(), freed.end(), same), freed.end());
     }
   }
 

@@ -83,13 +83,23 @@ std::string a20_side(const HandlerFacts& handler, const char* side) {
          (handler.wrapped ? " (wrapped at 1 MiB: A20 off)" : handler.linear >= HIGH_MEMORY ? " (the HMA)" : "");
 }
 
+// One handler each side: "NEWDRV is loaded again, at A now, at A before";
+// more: "..., its 3 handlers with 21 units from A now, from A before".
 std::string reloaded_text(const Verdict& verdict) {
   const HandlerFacts& now = *verdict.first_added;
   const HandlerFacts& old = *verdict.first_gone;
-  std::string text = std::string(owner_text(now.owner).text) + " is loaded again, at " + address_of(now.address) +
-                     " now, at " + address_of(old.address) + " before: its old memory is " +
+  const auto side = [](size_t count, uint32_t units, const HandlerFacts& first) {
+    return count == 1 ? "at " + address_of(first.address)
+                      : std::to_string(count) + " handlers with " + units_text(units) + " from " +
+                            address_of(first.address);
+  };
+  const bool one = verdict.added.size() == 1 && verdict.gone.size() == 1;
+  std::string text = std::string(owner_text(now.owner).text) + " is loaded again, " +
+                     (one ? "" : "its ") + side(verdict.added.size(), verdict.added_units, now) + " now, " +
+                     side(verdict.gone.size(), verdict.gone_units, old) + " before: its old memory is " +
                      (verdict.lister[0] != '\0' ? std::string("the memory DOS gave ") + verdict.lister : "free") +
-                     ", and it links to " + address_of(verdict.link);
+                     ", and " + (verdict.added.size() == 1 ? "it" : "the last") + " links to " +
+                     address_of(verdict.link);
   return text + (census::linear_address(verdict.link) == census::linear_address(verdict.was)
                      ? ", as before"
                      : ", where it linked to " + address_of(verdict.was) + " before");

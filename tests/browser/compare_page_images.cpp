@@ -36,12 +36,13 @@ int main(int argc, char** argv) {
   const std::vector<census_test::CompareCase>& cases = census_test::compare_cases();
   for (size_t n = 0; n < cases.size(); ++n) {
     const census_test::CompareCase& c = cases[n];
+    if (!c.after_holes.empty()) continue;  // a raw image holds every byte
     const std::string number = std::to_string(n);
     if (!write(folder + "/" + number + "-before.img", c.before().bytes())) return 1;
     if (!write(folder + "/" + number + ".img", c.after().bytes())) return 1;
     std::vector<std::string> changes;
     for (const census_test::PairLine& pair : c.pairs) changes.push_back(pair.change);
-    manifest += std::string(n ? ",\n " : "\n ") + "{\"name\": \"" + c.name + "\", \"before\": \"" + number + "-before.img\", \"after\": \"" +
+    manifest += std::string(manifest.size() > 1 ? ",\n " : "\n ") + "{\"name\": \"" + c.name + "\", \"before\": \"" + number + "-before.img\", \"after\": \"" +
                 number + ".img\", \"changes\": " + quoted_list(changes) + ", \"verdict\": " + quoted_list(c.verdict_kinds) + "}";
   }
   manifest += "\n]\n";

@@ -39,9 +39,10 @@ WalkFacts walk_of(const ImageBuilder& image, uint16_t number = 0x66) {
   return census_report::record_walk(number, space.memory(), label_of(image));
 }
 
-Comparison compare(const ImageBuilder& before, const ImageBuilder& after) {
+Comparison compare(const ImageBuilder& before, const ImageBuilder& after,
+                   const std::vector<platform::LinearRange>& after_holes = {}) {
   const WalkFacts old_walk = walk_of(before);
-  AddressSpace space(after.bytes());
+  AddressSpace space(after.bytes(), after_holes);
   const WalkFacts new_walk = census_report::record_walk(0x66, space.memory(), label_of(after));
   return census_report::compare_walks(old_walk, new_walk,
                                       census_report::standings_in(space.memory(), old_walk, label_of(after).wraps_at_1mib));
@@ -83,7 +84,7 @@ std::vector<std::string> shown(const std::vector<PairLine>& lines) {
 TEST(ChainCompare, EachWayOfLoadingADriverGivesItsChangesAndVerdict) {
   for (const census_test::CompareCase& c : census_test::compare_cases()) {
     SCOPED_TRACE(c.name);
-    const Comparison comparison = compare(c.before(), c.after());
+    const Comparison comparison = compare(c.before(), c.after(), c.after_holes);
     EXPECT_EQ(shown(pair_lines(comparison)), shown(c.pairs));
     EXPECT_EQ(verdict_lines(comparison), c.verdict);
     EXPECT_EQ(verdict_kinds(comparison), c.verdict_kinds);
@@ -302,7 +303,8 @@ ImageBuilder image_of(const RandomMachine& machine) {
   ImageBuilder image(machine.holds_hma ? 0x10FFF0 : 0x100000);
   census_test::put_list_of_lists(image, 0x0826, 0x0FFF, 0xFFFF);
   std::vector<census_test::Block> blocks;
-  static const char* const names[] = {"ALPHA", "BETA", "GAMMA", "DELTA", "EMM386", "KVRDUMP"};
+  // Two blocks of one program, so that it can be loaded again in the other.
+  static const char* const names[] = {"ALPHA", "BETA", "ALPHA", "DELTA", "EMM386", "KVRDUMP"};
   for (int b = 0; b < RandomMachine::BLOCKS; ++b) {
     const uint16_t paragraph = static_cast<uint16_t>(0x0FFF + 0x1000 * b);
     const uint16_t owner = machine.block_owner[b] == 0x7777 ? static_cast<uint16_t>(paragraph + 1) : machine.block_owner[b];

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "census/far_ptr.h"
+#include "platform/host/real_mode_memory.h"
 #include "tests/report/dos_machine.h"
 #include "tools/image/image_builder.h"
 
@@ -129,6 +130,7 @@ struct CompareCase {
   std::vector<PairLine> pairs;
   std::vector<std::string> verdict;  // the line of each
   std::vector<std::string> verdict_kinds;
+  std::vector<platform::LinearRange> after_holes = {};  // what the dump after lacks (a raw image holds all)
 };
 
 inline const std::vector<CompareCase>& compare_cases() {
@@ -373,6 +375,18 @@ inline const std::vector<CompareCase>& compare_cases() {
        {"the handler at 7000:0000 is counted, but lies in the memory DOS gave KVRDUMP: the program that "
         "hooked the vector ended without unhooking it"},
        {"dangling"}},
+      {"a hole in the dump after, over BETA's header", town_without_newdrv,
+       [] {
+         census_image::ImageBuilder image = town(Town{true});
+         image.put_chain(0x66, {T_NEWDRV, T_ALPHA, T_BETA}, {7, 200, 100}, BIOS);
+         return image;
+       },
+       {{"added", "", "3201:0100"}, {"kept", "0201:0100", "0201:0100"}, {"unknown", "1201:0100", ""}},
+       {"the dump after does not hold the header at 1201:0100: what lies beyond it cannot be compared",
+        "NEWDRV at 3201:0100 with 7 units is added at the head: it links to 0201:0100, which held the "
+        "vector before"},
+       {"hole", "added"},
+       {platform::LinearRange{0x12100, 0x1213F}}},
   };
   return cases;
 }

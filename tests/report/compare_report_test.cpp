@@ -82,6 +82,7 @@ std::vector<std::string> string_members(const std::string& json, const std::stri
 
 TEST_F(CompareReport, EachCaseGivesItsVerdictInTextAndItsChangeListInJson) {
   for (const census_test::CompareCase& c : census_test::compare_cases()) {
+    if (!c.after_holes.empty()) continue;  // a raw image holds every byte: the ELF core's test below
     SCOPED_TRACE(c.name);
     const std::string before = image("before.img", c.before());
     const std::string after = image("after.img", c.after());
