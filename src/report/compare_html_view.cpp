@@ -46,7 +46,11 @@ std::string page_style() {
          "tr.mark.added td,tr.mark.mended td{border-top-color:" + added + ";color:" + std::string(STATUS) + "}"
          "tr.mark.unhooked td{border-top-color:" + loop + ";color:" + loop + "}"
          "ul.verdict li{margin:4px 0}"
-         "pre.rest{font-size:13px}";
+         // Laid out only when in view, each block as tall as its lines
+         // meanwhile; the print leaves them out and says so.
+         "tr.rest pre{margin:0;font-size:13px;line-height:16px;content-visibility:auto;"
+         "contain-intrinsic-size:auto 16000px}"
+         "@media print{tr.rest{display:none}}";
 }
 
 std::string address_of(FarPtr at) { return address_text(at).text; }
@@ -149,10 +153,18 @@ void write_pairs(FILE* out, const Comparison& comparison) {
     if (pair.after) marks_under(pair.after->address);
   }
   if (boxes < comparison.pairs.size()) {
-    fprintf(out, "<tr class=\"rest\"><td colspan=\"3\"><p>%lu more pairs, as text:</p><pre class=\"rest\">",
+    constexpr size_t BLOCK_LINES = 1000;
+    fprintf(out, "<tr class=\"rest\"><td colspan=\"3\"><p>%lu more pairs, as text:</p>",
             static_cast<unsigned long>(comparison.pairs.size() - boxes));
-    for (size_t i = boxes; i < comparison.pairs.size(); ++i) write_pair_line(out, comparison.pairs[i]);
+    for (size_t i = boxes; i < comparison.pairs.size(); ++i) {
+      if ((i - boxes) % BLOCK_LINES == 0) fputs(i == boxes ? "<pre>" : "</pre><pre>", out);
+      write_pair_line(out, comparison.pairs[i]);
+    }
     fputs("</pre></td></tr>\n", out);
+    fprintf(out,
+            "<tr class=\"print-only\"><td colspan=\"3\">pairs %lu to %lu are left out of the print; "
+            "census-report --compare without --html lists them</td></tr>\n",
+            static_cast<unsigned long>(boxes), static_cast<unsigned long>(comparison.pairs.size() - 1));
   }
 }
 
