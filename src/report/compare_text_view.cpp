@@ -98,10 +98,24 @@ class PairTable {
   int position_width_ = 1;
 };
 
+// The name echoed on one line as the report echoes it; a heading that
+// would pass 79 columns gives the CPU a line of its own.
 void write_image_heading(FILE* out, const char* side, const WalkFacts& walk) {
-  fprintf(out, "%s: ", side);
-  write_echoed(out, walk.image.label.name);
-  fprintf(out, "%s\n", image_details(walk).c_str());
+  std::string heading = std::string(side) + ": ";
+  for (const unsigned char* at = reinterpret_cast<const unsigned char*>(walk.image.label.name); *at != 0; ++at) {
+    EchoEscape escape;
+    const char* escaped = echo_escape(*at, escape);
+    heading += escaped != nullptr ? std::string(escaped) : std::string(1, static_cast<char>(*at));
+  }
+  const std::string cpu = cpu_heading(walk.image.label.cpu);
+  const std::string format = std::string(" (") + walk.image.label.format;
+  if (cpu.empty()) {
+    fprintf(out, "%s%s)\n", heading.c_str(), format.c_str());
+  } else if (heading.size() + format.size() + 2 + cpu.size() + 1 <= MOST_COLUMNS) {
+    fprintf(out, "%s%s; %s)\n", heading.c_str(), format.c_str(), cpu.c_str());
+  } else {
+    fprintf(out, "%s%s;\n%s%s)\n", heading.c_str(), format.c_str(), FOLD_INDENT, cpu.c_str());
+  }
   for (const NoteText& note : image_notes(walk.image)) {
     if (note.text[0] != '\0') write_note(out, note.text);
   }
