@@ -609,6 +609,14 @@ class Owners {
     return arena_end_;
   }
   const Arena& arena() const { return arena_; }
+  // The damaged block at `paragraph` is one the dump does not show (a
+  // physical dump's blank upper memory): not held, and what lies past it
+  // unknown.
+  void not_shown_at(uint16_t paragraph) {
+    if (arena_end().damage == ArenaDamage::NOT_A_BLOCK && arena_end_.block == paragraph) {
+      arena_end_.damage = ArenaDamage::NOT_IN_DUMP;
+    }
+  }
   // Hands `visit` each trusted block, in order (the table's, not a walk).
   template <typename Visit>
   void each_block(Visit visit) {

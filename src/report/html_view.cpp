@@ -532,15 +532,16 @@ void HtmlView::summary(const SummaryRecord& summary) {
   image_ = Image{};
 }
 
-void HtmlView::unreadable(const char* name, const char* problem) {
+void HtmlView::unreadable(const char* name, const char* problem, bool refused) {
   open_body();
   ++sections_;
   const std::string shown_name = html_text(name), shown_problem = html_text(problem);
   fprintf(body_,
           "<section class=\"image unreadable\" id=\"image-%u\">\n<h2>%s</h2>\n<p class=\"warning\">&#9888; this "
-          "image cannot be read: %s</p>\n</section>\n",
-          sections_, shown_name.c_str(), shown_problem.c_str());
-  index_.push_back(IndexRow{sections_, shown_name, false, "", "", "cannot be read: " + shown_problem, 0});
+          "image %s: %s</p>\n</section>\n",
+          sections_, shown_name.c_str(), refused ? "is refused" : "cannot be read", shown_problem.c_str());
+  index_.push_back(
+      IndexRow{sections_, shown_name, false, "", "", (refused ? "refused: " : "cannot be read: ") + shown_problem, 0});
 }
 
 bool HtmlView::finish() {
@@ -838,8 +839,13 @@ void HtmlView::memory_map() {
             "stroke-width=\"0.5\" data-first=\"%06lX\" data-end=\"%06lX\"><title>%s</title></rect>",
             look.css, piece.block ? "" : " place", piece.x, top, piece.width, BAND_HEIGHT, look.colour,
             static_cast<unsigned long>(piece.first), static_cast<unsigned long>(piece.end), piece.title.c_str());
-    fprintf(out, "<rect x=\"%.2f\" y=\"%.0f\" width=\"%.2f\" height=\"%.0f\" fill=\"url(#kind-%s)\" aria-hidden=\"true\"/>",
-            piece.x, top + BAND_HEIGHT - PATTERN_STRIP, piece.width, PATTERN_STRIP, look.css);
+    // A pattern needs a few pixels to show (an arena of thousands of tiny
+    // blocks would double the page for nothing).
+    if (piece.width >= 3) {
+      fprintf(out,
+              "<rect x=\"%.2f\" y=\"%.0f\" width=\"%.2f\" height=\"%.0f\" fill=\"url(#kind-%s)\" aria-hidden=\"true\"/>",
+              piece.x, top + BAND_HEIGHT - PATTERN_STRIP, piece.width, PATTERN_STRIP, look.css);
+    }
     if (piece.cut) {
       const double x = piece.x + CUT_SIDE;
       fprintf(out,
@@ -925,7 +931,7 @@ void HtmlView::chain() {
     // The first row needs of the corridor above it only the way in of a
     // loop.
     const double top = row == 0 ? LOOP_IN - 14 : static_cast<double>(row) * PITCH;
-    const double bottom = top + PITCH + (row + 1 == rows ? CORRIDOR : 0);
+    const double bottom = static_cast<double>(row + 1) * PITCH + (row + 1 == rows ? CORRIDOR : 0);
     const size_t first = row * BOXES_PER_ROW, last = std::min(items.size(), first + BOXES_PER_ROW) - 1;
     fprintf(out,
             "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chain-row%s\" viewBox=\"0 %.0f %.0f %.0f\" "

@@ -73,9 +73,10 @@ class HtmlView : public ReportView {
   void hole(const LinearSpan& hole) override;
   void finding(const FindingRecord& finding) override;
   void summary(const SummaryRecord& summary) override;
-  // An image named that cannot be read: its row of the index and a section
-  // that says why.
-  void unreadable(const char* name, const char* problem);
+  // An image named that cannot be read, or is refused (its dump does not
+  // show the memory its count rests on): its row of the index and a
+  // section that says why.
+  void unreadable(const char* name, const char* problem, bool refused = false);
   // Writes the page (a page that says so when no image was read); false
   // when the sections kept aside cannot be read back.
   bool finish();

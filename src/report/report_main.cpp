@@ -21,6 +21,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -151,13 +152,19 @@ bool choose_vector(const Options& options, uint16_t& number) {
   return parsed.has_number;
 }
 
+bool standard_input_is_a_file() {
+  struct stat status;
+  return fstat(0, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 // Loads the image at `path`, or says on standard error why it cannot.
 // On failure `problem` (when given) holds why.
 bool load_image(const char* path, platform::MemoryImage& image, bool& standard_input_read, const char*& format,
                 std::string* problem = nullptr) {
-  // Standard input delivers its image once; a second `-` (or /dev/stdin,
-  // or any name of the same file) would read what the first left behind.
-  const bool standard_input = platform::names_standard_input(path);
+  // A pipe on standard input delivers its image once; a second `-` (or
+  // /dev/stdin, or any name of the same pipe) would read what the first left
+  // behind.  A regular file there is read by position, as often as named.
+  const bool standard_input = platform::names_standard_input(path) && !standard_input_is_a_file();
   const platform::ImageLoad load =
       standard_input && standard_input_read
           ? platform::ImageLoad{platform::ImageLoad::UNREADABLE, "standard input was read already", ""}
@@ -192,7 +199,8 @@ int compare_images(const Options& options, uint16_t number, census_report::Compa
     const std::string given = std::to_string(options.images.size());
     return usage_error("--compare takes two images, BEFORE and AFTER, not ", given.c_str());
   }
-  if (platform::names_standard_input(options.images[0]) && platform::names_standard_input(options.images[1])) {
+  if (platform::names_standard_input(options.images[0]) && platform::names_standard_input(options.images[1]) &&
+      !standard_input_is_a_file()) {
     return usage_error("--compare: standard input holds one image; it cannot be both BEFORE and AFTER");
   }
   // Where each handler counted before stands is read from the dump after
@@ -282,7 +290,7 @@ int main(int argc, char** argv) {
           fclose(text);
         }
         why[strcspn(why, "\n")] = '\0';
-        html.unreadable(path, why);
+        html.unreadable(path, why, true);
       }
       status = NOT_READ_OR_NOT_WRITTEN;
       continue;

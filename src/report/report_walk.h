@@ -539,6 +539,7 @@ ImageReport report_image(ReportView& view, const ImageLabel& label, uint16_t num
     report.refused = true;
     return report;
   }
+  if (image.upper.unshown) owners.not_shown_at(image.upper.paragraph);
   image.dump_vector = find_dump_vector(memory, owners);
   view.begin(image);
   std::vector<FindingRecord> findings;

@@ -10,11 +10,13 @@ passes when it is one self-contained HTML5 document (nothing fetched, no
 script, every link a fragment of the page that names an element of it),
 Chromium logs no console message for it, and its DOM holds:
   - an index with a row per image, linked to the image's section; an image
-    that cannot be read a section with the reason;
-  - per image read: the answer block's text as pages.json gives it; a box
+    that cannot be read, or is refused, a section with the reason;
+  - per image read: the answer block's text as pages.json gives it, its
+    end as census-report's text listing gives it and the table's the same; a box
     per handler drawn, in chain order, each carrying its address (the
     handlers beyond a near miss dashed, a note of the handlers not drawn),
-    the end box with the reason pages.json gives; a tick per drawn handler
+    the end box with the reason pages.json gives, the rows of boxes' SVGs
+    meeting edge to edge; a tick per drawn handler
     linked to the table row of its address (a handler in the HMA on a band
     of the HMA, one read 1 MiB lower marked wrapped in its row); loop
     arrows that cross no box
@@ -355,7 +357,21 @@ def hma_problems(section, position, where):
     return [f"{where}: handler {position}'s tick is on no band of the HMA ({len(places)} such bands)"]
 
 
-def check_section(dom, section, image, where):
+def listing_end(report, images, image):
+    """The end as census-report's text listing gives it: its end line, the
+    bytes' line under it, and a near miss's line."""
+    listing = subprocess.run([report, image["file"]], cwd=images, capture_output=True, text=True, timeout=120).stdout
+    lines = listing.splitlines()
+    start = next((i for i, line in enumerate(lines) if line.startswith("end: ")), None)
+    if start is None:
+        return None
+    end = start + 1
+    while end < len(lines) and (lines[end].startswith("     ") or lines[end].startswith("near miss: ")):
+        end += 1
+    return " ".join(" ".join(lines[start:end]).split())
+
+
+def check_section(dom, section, image, where, listed_end=None):
     problems = []
     if image["unreadable"]:
         if "unreadable" not in section.classes() or image["unreadable"] not in section.text():
@@ -369,6 +385,8 @@ def check_section(dom, section, image, where):
     listing_end = " ".join(next(section.all("p", "end")).text().split())
     if not table_end or table_end[0] != listing_end:
         problems.append(f"{where}: the table's end {table_end[:1]} is not the answer's {listing_end!r}")
+    if listed_end is not None and listing_end != listed_end:
+        problems.append(f"{where}: the answer's end\n  {listing_end!r}\nis not the text listing's\n  {listed_end!r}")
 
     def having(kind):
         return [g for g in section.all("g") if kind in g.classes()]
@@ -396,6 +414,10 @@ def check_section(dom, section, image, where):
     if not ends or ends[0] != image["end"]:
         problems.append(f"{where}: the end box says {ends}, not {image['end']}")
     problems += tick_problems(dom, section, where)
+    views = [[number(v) for v in svg.attributes.get("viewbox", "").split()] for svg in section.all("svg", "chain-row")]
+    for above, below in zip(views, views[1:]):
+        if above[1] + above[3] != below[1]:
+            problems.append(f"{where}: the rows of boxes {above} and {below} do not meet: a line would show twice")
     if image["wrapped_handler"] >= 0:
         row = next((r for r in section.all("tr") if r.attributes.get("id", "").endswith(f"-{image['wrapped_handler']}")),
                    None)
@@ -499,7 +521,8 @@ def main(arguments):
     dom = parse(dumped.stdout)
     problems += index_problems(dom, shown)
     for number_, (section, image) in enumerate(zip(dom.root.all("section"), shown)):
-        problems += check_section(dom, section, image, f"image {number_} ({image['file']})")
+        listed = None if image["unreadable"] else listing_end(report, images, image)
+        problems += check_section(dom, section, image, f"image {number_} ({image['file']})", listed)
     problems += label_problems(dom, page)
     problems += legend_problems(dom)
 

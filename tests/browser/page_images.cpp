@@ -264,6 +264,17 @@ int main(int argc, char** argv) {
   }
   pages.push_back({"long_loops", {{"loop_5.img", long_loop, {}, "loop"}, {"loop_260.img", long_loop, {}, "loop"}}});
 
+  // A physical dump of a PC whose memory manager maps upper memory: DOS's
+  // blocks lead on to D000h, which it shows as 00h bytes, and the walk
+  // reads there; the report refuses it.
+  {
+    ImageBuilder image = dos_machine();
+    image.put_bytes(make_far_ptr(0xD000, 0), std::string(16, '\0'));
+    image.put_chain(0x66, {make_far_ptr(0x0177, 0x0100)}, {2}, make_far_ptr(0xD001, 0x0040));
+    write(folder + "/physical.img", image.bytes());
+  }
+  pages.push_back({"physical", {{"physical.img", {}, {}, "", "", "the dump does not show the upper memory DOS uses"}}});
+
   // Images that cannot be read: beside one that can, and alone.
   const Image missing{"missing.img", {}, {}, "", "", "No such file or directory"};
   pages.push_back({"unreadable", {pages[0].images[0], missing}});

@@ -263,23 +263,51 @@ report_options=() census_environment=()
 if [ -n "$vector" ]; then report_options=(--vector "$vector"); census_environment=("KVR DS=$vector"); fi
 dumps="kvrdump.bin:KVRDUMP memsave.bin:memsave paging.elf:dump-guest-memory_-p"
 physical_dumps="pmemsave.bin:pmemsave physical.elf:dump-guest-memory"
-if [ "$physical" = paging ]; then
-  echo "not yet checked: pmemsave and dump-guest-memory (the CPU pages; physical memory is not the DOS's view)"
-else
-  dumps="$dumps $physical_dumps"
-fi
+# Where the CPU pages, physical memory is not what DOS sees: a physical dump
+# is either read right or refused by name, by both programs alike (the
+# loader refuses a paging PC's physical core; a pmemsave whose DOS blocks
+# lead into upper memory it shows blank is refused when the walk read
+# there), never a wrong count.
+dumps="$dumps $physical_dumps"
+may_refuse=""
+[ "$physical" != paging ] || may_refuse=" $physical_dumps "
 for entry in $dumps; do
   dump=$work/${entry%%:*} what=${entry#*:}
   what=${what//_/ }
   [ -s "$dump" ] || { check_failed "$what wrote no dump"; continue; }
-  "$report" "${report_options[@]}" "$dump" 2>&1 | grep -v '^image: ' >"$work/report.txt" || true
-  if diff -u "$work/LIST.TXT" "$work/report.txt" >&2; then
+  listed=0
+  "$report" "${report_options[@]}" "$dump" >"$work/report.txt" 2>"$work/report.err" || listed=$?
+  got=0
+  env "${census_environment[@]}" KVR_MEMORY_IMAGE="$dump" "$census" 2>"$work/census.err" || got=$?
+  if [[ $may_refuse == *" $entry "* ]] && [ "$listed" -ne 0 ]; then
+    # refused: status 1 and 121, one line each, the same reason
+    reason=$(sed 's/^census-report: memory image [^:]*: //' "$work/report.err")
+    if [ "$listed" -eq 1 ] && [ "$got" -eq 121 ] && [ "$(wc -l <"$work/report.err")" -eq 1 ] &&
+       grep -qE 'memsave 0 0x110000 FILE|paging on' <<<"$reason" &&
+       [ "$(sed 's/^census: memory image [^:]*: //' "$work/census.err")" = "$reason" ]; then
+      echo "$what: refused by both: $reason"
+    else
+      check_failed "$what: census-report status $listed ($(cat "$work/report.err")), census $got ($(cat "$work/census.err")): not refused alike by name"
+    fi
+    continue
+  fi
+  # The listing from the vector line on (the heading and its notes name the
+  # image and how it was read); a physical dump read right says in a note
+  # which upper-memory block it does not show, and its arena line names it.
+  sed -n '/^vector /,$p' "$work/report.txt" >"$work/listing.txt"
+  if [[ $may_refuse == *" $entry "* ]]; then
+    unshown=$(sed -n "s/^note: DOS's blocks go on at \([0-9A-F]*\)h, .*/\1/p" "$work/report.txt")
+    if [ -n "$unshown" ]; then
+      grep -vxF "arena: the dump does not hold the block at ${unshown}h" "$work/listing.txt" >"$work/shown.txt" || true
+      mv "$work/shown.txt" "$work/listing.txt"
+      echo "$what: upper memory from ${unshown}h not shown, the walk stayed below it"
+    fi
+  fi
+  if [ "$listed" -eq 0 ] && diff -u "$work/LIST.TXT" "$work/listing.txt" >&2; then
     echo "census-report over $what: KVRLIST's listing"
   else
-    check_failed "census-report over $what does not list what KVRLIST lists"
+    check_failed "census-report over $what does not list what KVRLIST lists (status $listed: $(cat "$work/report.err"))"
   fi
-  got=0
-  env "${census_environment[@]}" KVR_MEMORY_IMAGE="$dump" "$census" || got=$?
   [ "$got" -eq "$status" ] || check_failed "census over $what: status $got, not $status"
 done
 

@@ -244,10 +244,11 @@ TEST_F(CensusReport, ImageNamesStayOneLineAndValidJson) {
   EXPECT_EQ(json.out.rfind("{\"image\": \"" + dir_ + "/q\\\"b\\\\s\\ne\\u00FF\xC3\xA9\x7F\\u0001.img\", \"format\": \"raw\", ", 0), 0u)
       << json.out;
   EXPECT_TRUE(census_test::valid_report_json(json.out)) << json.out;
-  // In the page, echoed as in the text, its markup characters as references.
+  // In the page, echoed as in the text but for its well-formed UTF-8 (the
+  // page is UTF-8), its markup characters as references.
   const Outcome page = report({"--html", path});
   EXPECT_EQ(page.status, 0) << page.err;
-  EXPECT_NE(page.out.find("<h2>" + dir_ + "/q&quot;b\\\\s\\ne\\xFF\\xC3\\xA9\\x7F\\x01.img (raw)"), std::string::npos)
+  EXPECT_NE(page.out.find("<h2>" + dir_ + "/q&quot;b\\\\s\\ne\\xFF\xC3\xA9\\x7F\\x01.img (raw)"), std::string::npos)
       << page.out.substr(0, 3000);
 }
 
@@ -274,13 +275,20 @@ TEST_F(CensusReport, AnImageOfMinusIsStandardInput) {
   EXPECT_EQ(piped.out.rfind(R"({"image": "-", "format": "raw", "cpu": null, "beyond_1mib": null, "a20": null, "upper_memory": null, "dump_vector": null, "vector": 103, )", 0), 0u) << piped.out;
   EXPECT_TRUE(census_test::valid_report_json(piped.out)) << piped.out;
 
-  // Standard input holds one image: a second `-` is refused, not read as
-  // whatever the first left of it.
-  const Outcome twice = run_program(CENSUS_REPORT_EXECUTABLE, {"--json", "-", "-"}, {}, image);
+  // A pipe on standard input holds one image: a second `-` is refused, not
+  // read as whatever the first left of it.
+  const Outcome twice = run_program(
+      "/bin/bash", {"-c", "cat '" + image + "' | '" + CENSUS_REPORT_EXECUTABLE + "' --json - -"}, {});
   EXPECT_EQ(twice.status, 1) << twice.err;
   EXPECT_EQ(twice.err, "census-report: memory image -: standard input was read already\n");
   EXPECT_EQ(twice.out.rfind(R"({"image": "-", "format": "raw", )", 0), 0u) << twice.out;
   EXPECT_EQ(std::count(twice.out.begin(), twice.out.end(), '\n'), 1) << twice.out;
+
+  // A regular file there is read as often as it is named, by any name.
+  const Outcome file_twice = run_program(CENSUS_REPORT_EXECUTABLE, {"--json", "-", image, "-"}, {}, image);
+  EXPECT_EQ(file_twice.status, 0) << file_twice.err;
+  EXPECT_EQ(file_twice.err, "");
+  EXPECT_EQ(std::count(file_twice.out.begin(), file_twice.out.end(), '\n'), 3) << file_twice.out;
 }
 
 // The heading says what the dump records of the CPU and, before the walk,

@@ -53,6 +53,10 @@ void name_format(Target& target, bool inflated, const char* name) {
 
 ImageLoad loaded(Target& target) { return ImageLoad{ImageLoad::LOADED, nullptr, target.format}; }
 
+// "s" behind a count's noun, but for one.
+const char* plural(uint64_t count) { return count == 1 ? "" : "s"; }
+const char* plural(int64_t count) { return count == 1 ? "" : "s"; }
+
 // --- Raw --------------------------------------------------------------------
 
 // A whole raw dump: exactly 1 MiB (an 8086's memory), or the whole real-mode
@@ -67,12 +71,12 @@ ImageLoad read_raw(ImageInput& input, Target& target, bool inflated) {
   if (!whole_raw_size(static_cast<uint64_t>(size)) && input.paused()) {
     return outcome(target, ImageLoad::UNREADABLE,
                    "%sthe stream paused for 5 seconds after %" PRId64
-                   " bytes, before a whole dump (1048576 bytes, or 1114096 once past 1 MiB)",
-                   inflated_text, size);
+                   " byte%s, before a whole dump (1048576 bytes, or 1114096 once past 1 MiB)",
+                   inflated_text, size, plural(size));
   }
   if (static_cast<uint64_t>(size) < RealModeMemory::IMAGE_MINIMUM) {
-    return outcome(target, ImageLoad::TOO_SHORT, "%sshorter than 1 MiB (1048576 bytes): %" PRId64 " bytes",
-                   inflated_text, size);
+    return outcome(target, ImageLoad::TOO_SHORT, "%sshorter than 1 MiB (1048576 bytes): %" PRId64 " byte%s",
+                   inflated_text, size, plural(size));
   }
   if (!whole_raw_size(static_cast<uint64_t>(size))) {
     return outcome(target, ImageLoad::TOO_SHORT,
@@ -362,9 +366,9 @@ ImageLoad count_program_headers(ImageInput& input, Target& target, ElfFile& file
   if (file.phoff > UINT64_MAX - table_size ||
       (file.file_size >= 0 && file.phoff + table_size > static_cast<uint64_t>(file.file_size))) {
     return outcome(target, ImageLoad::UNREADABLE,
-                   "a damaged ELF header: its %" PRIu64 " program headers of %" PRIu32 " bytes at byte %" PRIu64
-                   " do not fit in the file",
-                   file.count, file.entry_size, file.phoff);
+                   "a damaged ELF header: its %" PRIu64 " program header%s of %" PRIu32 " bytes at byte %" PRIu64
+                   " %s not fit in the file",
+                   file.count, plural(file.count), file.entry_size, file.phoff, file.count == 1 ? "does" : "do");
   }
   return loaded(target);
 }

@@ -10,7 +10,9 @@
 namespace platform {
 namespace {
 
-constexpr char NOTHING_DELIVERED[] = "nothing to read for 5 seconds (a FIFO with no writer?)";
+constexpr char NOTHING_DELIVERED[] =
+    "nothing delivered for 5 seconds: no writer, or one slower to start than that (save the image to a file and "
+    "read that)";
 static_assert(IMAGE_WAIT_SECONDS == 5, "NOTHING_DELIVERED names the wait");
 constexpr char GONE_BY[] =
     "its parts are not in the order a stream can be read in: save it (gunzipped, if it is gzip) to a file and read that";

@@ -89,7 +89,7 @@ TEST_F(ImageSource, AFifoThatNoProcessWritesEndsAsUnreadable) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(outcome.status, program.unreadable) << program.name;
     EXPECT_NE(outcome.err.find(path), std::string::npos) << program.name << ": " << outcome.err;
-    EXPECT_NE(outcome.err.find("nothing to read"), std::string::npos) << program.name << ": " << outcome.err;
+    EXPECT_NE(outcome.err.find("nothing delivered for 5 seconds"), std::string::npos) << program.name << ": " << outcome.err;
     EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << program.name << ": " << outcome.err;
     EXPECT_LT(seconds.count(), 30) << program.name;
   }
