@@ -129,7 +129,12 @@ class Judge {
  public:
   Judge(const WalkFacts& before, const WalkFacts& after, const std::vector<Standing>& standings,
         const std::vector<HandlerPair>& pairs)
-      : before_(before), after_(after), standings_(standings), pairs_(pairs) {}
+      : before_(before),
+        after_(after),
+        standings_(standings),
+        pairs_(pairs),
+        taken_after_(after.handlers.size(), false),
+        taken_before_(before.handlers.size(), false) {}
 
   std::vector<Verdict> judge() {
     judge_holes();
@@ -201,14 +206,10 @@ class Judge {
       cover(verdict, {&*pair.after}, true);
       cover(verdict, {found->second}, false);
       verdict.handler = *pair.after;
-      taken_after_.push_back(pair.after->position);
-      taken_before_.push_back(found->second->position);
+      taken_after_[pair.after->position] = true;
+      taken_before_[found->second->position] = true;
       gone_at.erase(found);
     }
-  }
-
-  bool taken(const std::vector<uint32_t>& list, uint32_t position) const {
-    return std::find(list.begin(), list.end(), position) != list.end();
   }
 
   std::vector<Gap> gaps() const {
@@ -218,9 +219,9 @@ class Judge {
         gaps.back().next = &pair;
         gaps.emplace_back();
         gaps.back().prev = &pair;
-      } else if (pair.change == Change::ADDED && !taken(taken_after_, pair.after->position)) {
+      } else if (pair.change == Change::ADDED && !taken_after_[pair.after->position]) {
         gaps.back().added.push_back(&*pair.after);
-      } else if (!pair.after && after_.status_known() && !taken(taken_before_, pair.before->position)) {
+      } else if (!pair.after && after_.status_known() && !taken_before_[pair.before->position]) {
         gaps.back().gone.push_back(&*pair.before);
       }
     }
@@ -450,7 +451,7 @@ class Judge {
   const std::vector<Standing>& standings_;
   const std::vector<HandlerPair>& pairs_;
   std::vector<Verdict> verdicts_;
-  std::vector<uint32_t> taken_after_, taken_before_;  // explained by the A20 rule
+  std::vector<bool> taken_after_, taken_before_;  // by position: explained by the A20 rule
   bool end_said_ = false;
 };
 

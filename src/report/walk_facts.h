@@ -37,8 +37,15 @@ struct HandlerFacts {
   const char* lister = "";                  // for the lister's memory: its name
 };
 
+// The record of a memory walked without an image's name.
+inline ImageRecord bare_memory_record() {
+  ImageRecord image;
+  image.label = ImageLabel{"", "raw", {}, false};
+  return image;
+}
+
 struct WalkFacts {
-  ImageRecord image{ImageLabel{"", "raw", {}, false}};  // its record (no name for a bare memory)
+  ImageRecord image = bare_memory_record();
   uint16_t vector = 0;
   FarPtr entry{0, 0};  // the vector's entry in the vector table
   FarPtr head{0, 0};   // what the entry holds (unknown when end.vector_entry)
