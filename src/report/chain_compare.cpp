@@ -430,6 +430,7 @@ class Judge {
     verdict.old_end = before_.end;
     verdict.old_end_owner = before_.end_owner;
     if (!after_.handlers.empty()) verdict.last = after_.handlers.back();
+    if (!before_.handlers.empty()) verdict.prev = before_.handlers.back();
   }
 
   void judge_whole() {

@@ -75,8 +75,10 @@ struct Verdict {
   uint32_t gone_units = 0;
   std::optional<HandlerFacts> first_added;  // the first of each, named
   std::optional<HandlerFacts> first_gone;
-  std::optional<HandlerFacts> prev;  // the handler whose link leads into the gap (none: the vector)
-  std::optional<HandlerFacts> last;  // the handler whose link is at stake (the last added, the last gone)
+  std::optional<HandlerFacts> prev;  // the handler whose link leads into the gap (none: the vector);
+                                     // end: the last handler before
+  std::optional<HandlerFacts> last;  // the handler whose link is at stake (the last added, the last
+                                     // gone); end, hidden: the last handler after
   FarPtr link{0, 0};   // what that link, or the vector, leads to now
   FarPtr was{0, 0};    // what it led to before
   std::optional<HandlerFacts> replaced;  // added: the last gone handler of its gap

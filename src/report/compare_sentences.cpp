@@ -314,9 +314,16 @@ std::string verdict_text(const Verdict& verdict) {
     case Verdict::UNITS:
       return who_text(*verdict.handler) + " counts " + units_text(verdict.units) + " now, " +
              std::to_string(verdict.old_units) + " before";
-    case Verdict::END:
-      return "the end changed: now " + end_sentence(verdict.end, verdict.end_owner) + "; before, " +
-             end_sentence(verdict.old_end, verdict.old_end_owner);
+    case Verdict::END: {
+      // A loop named by the handler that closes it.
+      const auto end_of = [](const EndRecord& end, const Owner& owner, const std::optional<HandlerFacts>& closer) {
+        if (end.reason != EndRecord::LOOP || !closer) return end_sentence(end, owner);
+        return who_text(*closer) + " links back to handler " + std::to_string(end.index) + " at " +
+               address_of(end.address) + " (a loop)";
+      };
+      return "the end changed: now " + end_of(verdict.end, verdict.end_owner, verdict.last) + "; before, " +
+             end_of(verdict.old_end, verdict.old_end_owner, verdict.prev);
+    }
     case Verdict::WHOLE:
       return "the chain is whole: the same " + count_text(verdict.handlers, verdict.units) + ", reached at other addresses";
     case Verdict::UNCHANGED:

@@ -161,7 +161,7 @@ inline const std::vector<CompareCase>& compare_cases() {
        {{"added", "", "01B4:0100"}, {"kept", "0172:0100", "0172:0100"}, {"kept", "0193:0100", "0193:0100"}},
        {"NEWDRV at 01B4:0100 with 7 units is added at the head: it links to 0172:0100, which held the "
         "vector before",
-        "the end changed: now the last handler links back to handler 0 at 01B4:0100 (a loop); before, "
+        "the end changed: now BETA at 0193:0100 links back to handler 0 at 01B4:0100 (a loop); before, "
         "F000:1060 does not carry the signature"},
        {"added", "end"}},
       {"a spoiled signature", machine_before, [] { return with_newdrv(ALPHA, "KVR DRIVEr"); },
