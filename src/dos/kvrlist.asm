@@ -295,7 +295,7 @@ find_arena:
 
 ; mirrors census_report::detail::a20_test_wraps: whether the bytes from
 ; FFFF:0010 on read as the vector table's from 0000:0000 (the A20 line off,
-; as on an 8086), read only, a byte at a time
+; as on an 8086), read only, a word at a time (no word passes offset FFFFh)
 ;   in:  DS = CS
 ;   out: a20_wraps = 1 when all A20_TEST_BYTES are alike, else 0
 ;   clobbers AX, CX, SI, ES
@@ -304,15 +304,16 @@ test_a20:
         mov ax, 0FFFFh
         mov es, ax
         xor si, si
-        mov cx, A20_TEST_BYTES
+        mov cx, A20_TEST_BYTES / 2
         push ds
         mov ds, si
-.byte:
-        mov al, [si]
-        cmp al, [es:si+10h]
+.word:
+        mov ax, [si]
+        cmp ax, [es:si+10h]
         jne .differs
         inc si
-        loop .byte
+        inc si
+        loop .word
         pop ds
         mov byte [a20_wraps], 1
         ret

@@ -98,7 +98,6 @@ const char* a20_evidence_key(A20Evidence a20) {
   switch (a20) {
     case A20Evidence::NO_BYTES_THERE: return "no_bytes_there";
     case A20Evidence::REPEATS_BOTTOM: return "repeats_first_64k";
-    case A20Evidence::SAME_AS_BOTTOM: return "a20_test";
     case A20Evidence::HELD: return "held";
   }
   return "held";

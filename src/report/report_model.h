@@ -73,10 +73,8 @@ struct ImageLabel {
 enum class A20Evidence : uint8_t {
   NO_BYTES_THERE,   // the dump holds none there (a 1 MiB raw dump, a core without them)
   REPEATS_BOTTOM,   // the dump's FFF0h bytes there equal its first FFF0h (A20 off when taken)
-  SAME_AS_BOTTOM,   // the machine's own test: FFFF:0010 onward reads as 0000:0000 onward
   HELD,             // the dump holds other bytes there: the HMA
 };
-inline bool reads_wrapped(A20Evidence a20) { return a20 != A20Evidence::HELD; }
 
 // The memory DOS's block chain leads into at A0000h-FFFFFh, when the dump
 // shows it as nothing but 00h or FFh bytes: as a physical dump of a PC shows

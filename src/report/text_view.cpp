@@ -117,9 +117,6 @@ const char* beyond_1mib_note(ImageRecord::Beyond1MiB beyond, A20Evidence a20) {
         case A20Evidence::REPEATS_BOTTOM:
           return "the walk read at or past 100000h, where the dump's 64 KiB repeat its first: taken with A20 off, so "
                  "read as an 8086 reads it, wrapped to 1 MiB lower";
-        case A20Evidence::SAME_AS_BOTTOM:
-          return "the walk read at or past 100000h, where the machine's A20 test reads the vector table: A20 is "
-                 "off, so read wrapped to 1 MiB lower";
         default:
           return "the walk read at or past 100000h, which the dump does not hold: read as an 8086 reads it, "
                  "wrapped to 1 MiB lower (A20 off)";

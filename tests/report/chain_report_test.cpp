@@ -116,6 +116,45 @@ TEST(ChainReport, TextListsEachCountedHandlerThenTheEnd) {
             "total 300, exit status 44\n");
 }
 
+// A memory that counts the reads of one handler's link: each walk that
+// passes the handler reads it once.
+class LinkReads {
+ public:
+  LinkReads(platform::RealModeMemory memory, FarPtr handler, size_t& reads)
+      : memory_(memory), link_(census::plus(handler, census::LINK_OFFSET)), reads_(&reads) {}
+  uint8_t read_byte(FarPtr at) const {
+    if (at == link_) ++*reads_;
+    return memory_.read_byte(at);
+  }
+  FarPtr read_far_ptr(FarPtr at) const {
+    return FarPtr{static_cast<uint16_t>(read_byte(at) | read_byte(census::plus(at, 1)) << 8),
+                  static_cast<uint16_t>(read_byte(census::plus(at, 2)) | read_byte(census::plus(at, 3)) << 8)};
+  }
+
+ private:
+  platform::RealModeMemory memory_;
+  FarPtr link_;
+  size_t* reads_;
+};
+
+// The report of an image walks the chain for its facts once, then once to
+// list it: no silent report first, no walk again for the findings.  (A
+// chain that loops is walked round twice by the census's own walk.)
+TEST(ChainReport, AnImagesReportWalksItsChainTwiceInAll) {
+  ImageBuilder image;
+  image.put_chain(0x66, {A, B}, {200, 100}, NOWHERE);
+  AddressSpace space(image.bytes());
+  for (const ReportFormat format : {ReportFormat::TEXT, ReportFormat::JSON}) {
+    size_t reads = 0;
+    const census_report::ImageLabel label{"image", "raw", {}, true};
+    FILE* out = tmpfile();
+    ASSERT_NE(out, nullptr);
+    census_report::write_image_report(out, format, 0x66, LinkReads(space.memory(), B, reads), label);
+    fclose(out);
+    EXPECT_EQ(reads, 2u);
+  }
+}
+
 TEST(ChainReport, TextNamesTheHandlerALoopLinksBackTo) {
   ImageBuilder image;
   image.put_chain(0x67, {A, B, C}, {1, 2, 4}, B);
