@@ -13,6 +13,7 @@ build=${1:?usage: page_benchmark.sh BUILD [RUNS]}
 runs=${2:-7}
 chromium=${CENSUS_CHROMIUM:-/usr/bin/chromium-headless-shell}
 [ -x "$chromium" ] || { echo "page_benchmark: $chromium is not installed" >&2; exit 77; }
+[ -x "$build/tests/browser/page_images" ] || { echo "page_benchmark: $build has no browser tests' page_images" >&2; exit 77; }
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 "$build/tests/browser/page_images" "$folder"

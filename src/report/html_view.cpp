@@ -863,12 +863,26 @@ void HtmlView::memory_map() {
     fputc('\n', out);
   }
   // Each drawn handler's tick, linked to its row of the table, numbered
-  // where the last number leaves room.
-  std::vector<double> numbered_to(band_rows, 0);
+  // where the number to its left leaves room: from left to right along
+  // each row, the chain's order first where ticks coincide.
+  struct Tick {
+    const HandlerRecord* handler;
+    const Piece* piece;
+    double x;
+  };
+  std::vector<Tick> ticks;
   for (const HandlerRecord* handler : drawn) {
     const Piece* piece = piece_of(handler->linear);
-    if (piece == nullptr) continue;  // past the space drawn
-    const double x = piece_x(*piece, handler->linear);
+    if (piece != nullptr) ticks.push_back(Tick{handler, piece, piece_x(*piece, handler->linear)});
+  }
+  std::stable_sort(ticks.begin(), ticks.end(), [](const Tick& a, const Tick& b) {
+    return a.piece->row != b.piece->row ? a.piece->row < b.piece->row : a.x < b.x;
+  });
+  std::vector<double> numbered_to(band_rows, 0);
+  for (const Tick& tick : ticks) {
+    const HandlerRecord* handler = tick.handler;
+    const Piece* piece = tick.piece;
+    const double x = tick.x;
     const double top = band_row_top(piece->row) + BAND_BAR + BAND_HEIGHT;
     const std::string number = (handler->beyond ? "b" : "") + std::to_string(handler->position);
     const AddressText address = address_text(handler->address);
@@ -940,7 +954,12 @@ void HtmlView::chain() {
             static_cast<unsigned long>(first), static_cast<unsigned long>(last));
     for (size_t k = first; k <= last; ++k) {
       const ChainItem& item = items[k];
-      if (item.kind == ChainItem::HANDLER) write_handler_box(out, sections_, *item.handler, slot(k));
+      if (item.kind == ChainItem::HANDLER) {
+        // The box leads to its row of the table, as its tick does.
+        fprintf(out, "<a class=\"box-link\" href=\"#%s\">", handler_id(sections_, *item.handler, "row").c_str());
+        write_handler_box(out, sections_, *item.handler, slot(k));
+        fputs("</a>\n", out);
+      }
       if (item.kind == ChainItem::MORE) write_more_box(out, item.more, slot(k));
       if (item.kind == ChainItem::END) write_end_box(out, *item.end, slot(k));
     }

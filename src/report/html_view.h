@@ -19,7 +19,8 @@
 //     `<title>` everywhere, each drawn handler's tick numbered where there
 //     is room and linked to its row of the table;
 //   - the chain: each counted handler a box (position, address, units,
-//     running total, owner, its kind's letter), an arrow from its link to
+//     running total, owner, its kind's letter) linked to its row of the
+//     table, an arrow from its link to
 //     the next, the header that ends the walk a box with its reason, the
 //     handlers beyond a near miss dashed, a loop an arrow routed around the
 //     boxes to the box it returns to ("back to #N", on the note of the

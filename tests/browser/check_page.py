@@ -16,7 +16,7 @@ Chromium logs no console message for it, and its DOM holds:
     per handler drawn, in chain order, each carrying its address (the
     handlers beyond a near miss dashed, a note of the handlers not drawn),
     the end box with the reason pages.json gives, the rows of boxes' SVGs
-    meeting edge to edge; a tick per drawn handler
+    meeting edge to edge; each box and a tick per drawn handler
     linked to the table row of its address (a handler in the HMA on a band
     of the HMA, one read 1 MiB lower marked wrapped in its row); loop
     arrows that cross no box
@@ -329,6 +329,11 @@ def tick_problems(dom, section, where):
         ticks.setdefault(key, []).append(tick)
     for box in boxes:
         key = (box.attributes.get("data-position"), "beyond" in box.classes())
+        link = box.parent if box.parent.tag == "a" else None
+        row = rows.get(link.attributes.get("href", "")[1:]) if link is not None else None
+        cells = [cell.text() for cell in row.all("td")] if row is not None else []
+        if len(cells) < 2 or cells[1] != box.attributes.get("data-address"):
+            problems.append(f"{where}: the box of handler {key} leads to a row holding {cells[:2]}")
         found = ticks.get(key, [])
         if len(found) != 1:
             problems.append(f"{where}: handler {key} has {len(found)} ticks")
@@ -338,8 +343,14 @@ def tick_problems(dom, section, where):
         if len(cells) < 2 or cells[1] != box.attributes.get("data-address"):
             problems.append(f"{where}: the tick of handler {key} links to {found[0].attributes.get('href')}, "
                             f"a row holding {cells[:2]}")
-        if not any(t.text().strip() for t in ticks.get(key, [])) and key[0] == "0":
-            problems.append(f"{where}: the first handler's tick carries no number")
+    # A tick with no other within 20 pixels on its row has room for its number.
+    places = [(number(line.attributes.get("x1")), line.attributes.get("y1"), tick)
+              for tick in section.all("a", "tick") for line in [next(tick.all("line"))]]
+    for x, y, tick in places:
+        alone = not any(abs(x - other) < 20 and y == other_y for other, other_y, o in places if o is not tick)
+        if alone and not tick.text().strip():
+            problems.append(f"{where}: the tick of handler {tick.attributes.get('data-position')} at x {x} has room "
+                            f"but no number")
     return problems
 
 
