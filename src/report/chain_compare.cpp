@@ -1,14 +1,66 @@
 #include "report/chain_compare.h"
 
+#include <string.h>
+
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
 #include "report/address_text.h"
+#include "report/compare_sentences.h"
 
 namespace census_report {
 
+const VerdictRule VERDICT_RULES[] = {
+    {Verdict::HOLE, "hole", "a walk ran into a hole of its dump; for the handlers only on the other side",
+     "the dump after does not hold the header at A: what lies beyond it cannot be compared"},
+    {Verdict::A20, "a20", "a handler added and one gone at one segment:offset past 1 MiB, read at two addresses",
+     "the handler at FFFF:0100 is read at 0000F0 in the dump after (wrapped at 1 MiB: A20 off) and at 1000F0 in "
+     "the dump before (the HMA): they are two headers"},
+    {Verdict::RELOADED, "reloaded", "a handler added and one gone between the same two, of one program, the old "
+                                    "one's memory free",
+     "NEWDRV is loaded again, at A now, at A before: its old memory is free, and it links to A, as before"},
+    {Verdict::MENDED, "mended", "handlers added where the walk ended before: a signature now carried, a loop or a "
+                                "null link mended",
+     "WHO carries the signature now, where the walk ended before: N handlers with U units are counted from it on "
+     "(the loop is mended: WHO links to A now, not back to handler I at A: ...)"},
+    {Verdict::HIDDEN, "hidden", "handlers still in memory behind a new end (a near miss, a signature lost, a loop, "
+                                "a null link), the header that ends the walk now among them",
+     "the walk now ends at the header of WHO, which nearly carries the signature (a near miss): HANDLERS counted "
+     "before are no longer counted (and lies in free memory: ...; the program that hooked the vector ended without "
+     "unhooking it)"},
+    {Verdict::CUT, "cut", "handlers still in memory and signed, passed over by a link that leads elsewhere",
+     "HANDLERS is added at the head, but it links to A, not to A, which held the vector before: HANDLERS, still "
+     "in memory, are no longer reached (WHO links to A now, not to A: ...)"},
+    {Verdict::UNHOOKED, "unhooked", "handlers still in memory, passed over by a link that now leads where they led",
+     "HANDLERS is unhooked but stays in memory: WHO links to A now, where WHO linked (the vector holds A now, ...)"},
+    {Verdict::FREED, "freed", "handlers gone whose memory is free now, or the lister's",
+     "WHO is gone with its U units: its memory is free now (, and WHO links to A now, where WHO linked)"},
+    {Verdict::ERASED, "erased", "handlers gone whose headers, held and not free, no longer carry the signature",
+     "HANDLERS is gone: its header no longer carries the signature"},
+    {Verdict::UNKNOWN, "unknown", "handlers gone whose headers the dump after does not hold",
+     "HANDLERS counted before cannot be told: the dump after does not hold its header"},
+    {Verdict::DANGLING, "dangling", "a handler counted after whose header lies in free memory or the lister's, and "
+                                    "did not before",
+     "the handler at A is counted, but lies in free memory: the program that hooked the vector ended without "
+     "unhooking it (WHO is still counted, but its header lies in free memory now: ...)"},
+    {Verdict::ADDED, "added", "handlers added at the head, after a handler or at the end, passing none over",
+     "HANDLERS is added at the head: it links to A, which held the vector before (after WHO: ..., which NAME "
+     "linked to before; at the end, after WHO: ..., where the walk ended before)"},
+    {Verdict::UNITS, "units", "a handler in both walks whose unit count changed", "WHO counts U units now, U before"},
+    {Verdict::END, "end", "the walk ends elsewhere, and no verdict above says so",
+     "the end changed: now END; before, END"},
+    {Verdict::WHOLE, "whole", "nothing else is said: the same handlers, some reached at another segment:offset",
+     "the chain is whole: the same N handlers with U units, reached at other addresses"},
+    {Verdict::UNCHANGED, "unchanged", "nothing else is said: the same handlers at the same addresses, the same end",
+     "the chain is unchanged: the same N handlers with U units"},
+};
+const size_t VERDICT_RULE_COUNT = sizeof VERDICT_RULES / sizeof VERDICT_RULES[0];
+
 namespace {
+
+using HandlerList = std::vector<const HandlerFacts*>;
 
 bool on_same_header(FarPtr a, FarPtr b) { return census::linear_address(a) == census::linear_address(b); }
 
@@ -27,12 +79,14 @@ std::vector<std::optional<uint32_t>> partners(const WalkFacts& before, const Wal
   return partner;
 }
 
-HandlerPair only_before(const WalkFacts& before, const WalkFacts& after, uint32_t position) {
-  const Change change = after.status_known() ? Change::GONE : Change::UNKNOWN;
-  return HandlerPair{change, before.handlers[position], std::nullopt};
+HandlerPair only_before(const WalkFacts& before, const WalkFacts& after, const std::vector<Standing>& standings,
+                        uint32_t position) {
+  const bool told = after.status_known() && standings[position].state != Standing::NOT_HELD;
+  return HandlerPair{told ? Change::GONE : Change::UNKNOWN, before.handlers[position], std::nullopt};
 }
 
-std::vector<HandlerPair> pair_handlers(const WalkFacts& before, const WalkFacts& after) {
+std::vector<HandlerPair> pair_handlers(const WalkFacts& before, const WalkFacts& after,
+                                       const std::vector<Standing>& standings) {
   const std::vector<std::optional<uint32_t>> partner = partners(before, after);
   std::vector<bool> paired(before.handlers.size(), false);
   for (const std::optional<uint32_t>& p : partner) {
@@ -47,231 +101,378 @@ std::vector<HandlerPair> pair_handlers(const WalkFacts& before, const WalkFacts&
       continue;
     }
     for (; placed < *p; ++placed) {
-      if (!paired[placed]) pairs.push_back(only_before(before, after, placed));
+      if (!paired[placed]) pairs.push_back(only_before(before, after, standings, placed));
     }
     placed = std::max(placed, *p + 1);
     const HandlerFacts& old = before.handlers[*p];
     pairs.push_back(HandlerPair{old.units == handler.units ? Change::KEPT : Change::UNITS, old, handler});
   }
   for (; placed < before.handlers.size(); ++placed) {
-    if (!paired[placed]) pairs.push_back(only_before(before, after, placed));
+    if (!paired[placed]) pairs.push_back(only_before(before, after, standings, placed));
   }
   return pairs;
 }
 
-// Handlers and their units, summed without wrapping.
-struct Count {
-  uint32_t handlers = 0;
-  uint32_t units = 0;
-  void add(const HandlerFacts& handler) {
-    ++handlers;
-    units += handler.units;
-  }
+// A loop that links back to the same header is the same end, whatever its
+// position now.
+bool same_end(const EndRecord& a, const EndRecord& b) { return a.reason == b.reason && a.linear == b.linear; }
+
+// A run of pairs between two pairs in both walks (or the vector, or the end).
+struct Gap {
+  const HandlerPair* prev = nullptr;  // null: the vector leads into it
+  const HandlerPair* next = nullptr;  // null: the walk's end follows it
+  HandlerList added;                  // in the order after
+  HandlerList gone;                   // as placed: in the order before
 };
 
-bool freed(const WalkFacts& after, const HandlerFacts& handler) { return in_free_memory(after, handler.linear); }
+class Judge {
+ public:
+  Judge(const WalkFacts& before, const WalkFacts& after, const std::vector<Standing>& standings,
+        const std::vector<HandlerPair>& pairs)
+      : before_(before),
+        after_(after),
+        standings_(standings),
+        pairs_(pairs),
+        taken_after_(after.handlers.size(), false),
+        taken_before_(before.handlers.size(), false) {}
 
-// The handlers gone whose memory is not freed: the ones a link lost.
-std::vector<HandlerFacts> unreached(const std::vector<HandlerPair>& pairs, const WalkFacts& after) {
-  std::vector<HandlerFacts> lost;
-  for (const HandlerPair& pair : pairs) {
-    if (pair.change == Change::GONE && !freed(after, *pair.before)) lost.push_back(*pair.before);
+  std::vector<Verdict> judge() {
+    judge_holes();
+    judge_a20();
+    for (Gap& gap : gaps()) judge_gap(gap);
+    judge_pairs();
+    judge_end();
+    judge_whole();
+    return std::move(verdicts_);
   }
-  return lost;
-}
 
-Count count_of(const std::vector<HandlerFacts>& handlers) {
-  Count count;
-  for (const HandlerFacts& handler : handlers) count.add(handler);
-  return count;
-}
-
-Verdict about(Verdict::Kind kind, const HandlerFacts& handler) {
-  Verdict verdict{kind};
-  verdict.handler = handler.address;
-  verdict.owner = handler.owner;
-  return verdict;
-}
-
-void judge_holes(const WalkFacts& before, const WalkFacts& after, std::vector<Verdict>& verdicts) {
-  for (const WalkFacts* walk : {&before, &after}) {
-    if (walk->status_known()) continue;
-    Verdict verdict{Verdict::HOLE};
-    verdict.handler = walk->end.address;
-    verdict.after_side = walk == &after;
-    verdict.vector_entry = walk->end.vector_entry;
-    verdicts.push_back(verdict);
+ private:
+  Verdict& say(Verdict::Kind kind) {
+    verdicts_.emplace_back();
+    verdicts_.back().kind = kind;
+    return verdicts_.back();
   }
-}
-
-// The handlers added at the head: those after, up to the first paired one.
-size_t added_at_head(const std::vector<HandlerPair>& pairs) {
-  size_t count = 0;
-  for (const HandlerPair& pair : pairs) {
-    if (pair.change == Change::ADDED) {
-      ++count;
-    } else if (pair.after) {
-      break;
+  // Counts the handlers into the verdict, the first of each side named.
+  static void cover(Verdict& verdict, const HandlerList& handlers, bool after_side) {
+    for (const HandlerFacts* handler : handlers) {
+      if (after_side) {
+        verdict.added.push_back(handler->position);
+        verdict.added_units += handler->units;
+        if (!verdict.first_added) verdict.first_added = *handler;
+      } else {
+        verdict.gone.push_back(handler->position);
+        verdict.gone_units += handler->units;
+        if (!verdict.first_gone) verdict.first_gone = *handler;
+      }
     }
   }
-  return count;
-}
 
-// Whole or cut, for the last handler added at the head.
-bool judge_head(const WalkFacts& before, const WalkFacts& after, const std::vector<HandlerPair>& pairs,
-                const Count& lost, std::vector<Verdict>& verdicts) {
-  const size_t added = added_at_head(pairs);
-  if (added == 0) return false;
-  const HandlerFacts& last = after.handlers[added - 1];
-  Verdict verdict = about(on_same_header(last.link, before.head) ? Verdict::WHOLE : Verdict::CUT, last);
-  verdict.link = last.link;
-  verdict.old_head = before.head;
-  verdict.handlers = lost.handlers;
-  verdict.units = lost.units;
-  verdicts.push_back(verdict);
-  return verdict.kind == Verdict::CUT;
-}
-
-void judge_loop(const WalkFacts& before, const WalkFacts& after, std::vector<Verdict>& verdicts) {
-  if (after.end.reason != EndRecord::LOOP || after.handlers.empty()) return;
-  const HandlerFacts& closer = after.handlers.back();
-  if (before.end.reason == EndRecord::LOOP && !before.handlers.empty() &&
-      before.handlers.back().linear == closer.linear && on_same_header(before.end.address, after.end.address)) {
-    return;
-  }
-  Verdict verdict = about(Verdict::LOOP, closer);
-  verdict.link = after.end.address;
-  verdict.index = after.end.index;
-  verdicts.push_back(verdict);
-}
-
-// A header that ends the walk now and nearly carries the signature, or
-// carried it before; returns whether it and the handlers it hides are all
-// that was lost.
-bool judge_end(const WalkFacts& before, const WalkFacts& after, const std::vector<HandlerFacts>& lost,
-               std::vector<Verdict>& verdicts) {
-  if (after.end.reason != EndRecord::SIGNATURE || after.end.null_link()) return false;
-  const FarPtr end = after.end.address;
-  if (before.end.reason == EndRecord::SIGNATURE && on_same_header(before.end.address, end)) return false;
-  Verdict verdict{Verdict::ENDS_WALK};
-  verdict.handler = end;
-  verdict.owner = after.end_owner;
-  verdict.near_miss = after.near_miss();
-  for (const HandlerFacts& handler : before.handlers) {
-    if (handler.linear != census::linear_address(end)) continue;
-    verdict.counted_before = true;
-    verdict.owner = handler.owner;
-  }
-  if (!verdict.near_miss && !verdict.counted_before) return false;
-  std::set<uint32_t> beyond;
-  for (const HandlerFacts& handler : after.beyond) beyond.insert(handler.linear);
-  Count hidden;
-  for (const HandlerFacts& handler : lost) {
-    if (beyond.count(handler.linear) != 0) hidden.add(handler);
-  }
-  verdict.handlers = hidden.handlers;
-  verdict.units = hidden.units;
-  verdicts.push_back(verdict);
-  return hidden.handlers + (verdict.counted_before ? 1 : 0) == lost.size();
-}
-
-// Freed, dangling and units: one line for each handler they concern, named
-// as it was before.
-void judge_handlers(const std::vector<HandlerPair>& pairs, const WalkFacts& after, std::vector<Verdict>& verdicts) {
-  for (const HandlerPair& pair : pairs) {
-    if (pair.change == Change::GONE && freed(after, *pair.before)) {
-      Verdict verdict = about(Verdict::FREED, *pair.before);
-      verdict.units = pair.before->units;
-      verdicts.push_back(verdict);
-    } else if (pair.before && pair.after && pair.after->block_free && !pair.before->block_free) {
-      verdicts.push_back(about(Verdict::DANGLING, *pair.before));
-    } else if (pair.change == Change::UNITS) {
-      Verdict verdict = about(Verdict::UNITS, *pair.before);
-      verdict.units = pair.after->units;
-      verdict.old_units = pair.before->units;
-      verdicts.push_back(verdict);
+  void judge_holes() {
+    HandlerList unknown_before, unknown_after;
+    for (const HandlerPair& pair : pairs_) {
+      if (pair.change != Change::UNKNOWN) continue;
+      if (pair.after) {
+        unknown_after.push_back(&*pair.after);
+      } else if (!after_.status_known()) {
+        unknown_before.push_back(&*pair.before);
+      }
+    }
+    for (const WalkFacts* walk : {&before_, &after_}) {
+      if (walk->status_known()) continue;
+      Verdict& verdict = say(Verdict::HOLE);
+      verdict.after_side = walk == &after_;
+      verdict.end = walk->end;
+      cover(verdict, verdict.after_side ? unknown_before : HandlerList{}, false);
+      if (!verdict.after_side) cover(verdict, unknown_after, true);
     }
   }
-}
 
-bool same_end(const EndRecord& a, const EndRecord& b) {
-  return a.reason == b.reason && on_same_header(a.address, b.address) && a.index == b.index;
-}
-
-void judge_unchanged(const WalkFacts& before, const WalkFacts& after, const std::vector<HandlerPair>& pairs,
-                     std::vector<Verdict>& verdicts) {
-  if (!verdicts.empty() || !same_end(before.end, after.end) || !on_same_header(before.head, after.head)) return;
-  Count count;
-  for (const HandlerPair& pair : pairs) {
-    if (pair.change != Change::KEPT) return;
-    count.add(*pair.after);
+  // A header added and one gone at one segment:offset, read at two linear
+  // addresses: one dump wraps at 1 MiB, the other holds the HMA.
+  void judge_a20() {
+    std::map<uint32_t, const HandlerFacts*> gone_at;  // by segment:offset
+    for (const HandlerPair& pair : pairs_) {
+      if (pair.change == Change::GONE || (pair.change == Change::UNKNOWN && !pair.after && after_.status_known())) {
+        const FarPtr at = pair.before->address;
+        gone_at.emplace(static_cast<uint32_t>(at.segment) << 16 | at.offset, &*pair.before);
+      }
+    }
+    for (const HandlerPair& pair : pairs_) {
+      if (pair.change != Change::ADDED) continue;
+      const FarPtr at = pair.after->address;
+      const auto found = gone_at.find(static_cast<uint32_t>(at.segment) << 16 | at.offset);
+      if (found == gone_at.end() || found->second->linear == pair.after->linear) continue;
+      Verdict& verdict = say(Verdict::A20);
+      cover(verdict, {&*pair.after}, true);
+      cover(verdict, {found->second}, false);
+      verdict.handler = *pair.after;
+      taken_after_[pair.after->position] = true;
+      taken_before_[found->second->position] = true;
+      gone_at.erase(found);
+    }
   }
-  Verdict verdict{Verdict::UNCHANGED};
-  verdict.handlers = count.handlers;
-  verdict.units = count.units;
-  verdicts.push_back(verdict);
-}
 
-std::vector<Verdict> judge(const WalkFacts& before, const WalkFacts& after, const std::vector<HandlerPair>& pairs) {
-  std::vector<Verdict> verdicts;
-  judge_holes(before, after, verdicts);
-  if (!verdicts.empty()) return verdicts;
-  const std::vector<HandlerFacts> lost = unreached(pairs, after);
-  const Count lost_count = count_of(lost);
-  bool explained = judge_head(before, after, pairs, lost_count, verdicts);
-  judge_loop(before, after, verdicts);
-  explained = judge_end(before, after, lost, verdicts) || explained;
-  judge_handlers(pairs, after, verdicts);
-  if (!lost.empty() && !explained) {
-    Verdict verdict{Verdict::UNREACHED};
-    verdict.handlers = lost_count.handlers;
-    verdict.units = lost_count.units;
-    verdicts.push_back(verdict);
+  std::vector<Gap> gaps() const {
+    std::vector<Gap> gaps(1);
+    for (const HandlerPair& pair : pairs_) {
+      if (pair.before && pair.after) {
+        gaps.back().next = &pair;
+        gaps.emplace_back();
+        gaps.back().prev = &pair;
+      } else if (pair.change == Change::ADDED && !taken_after_[pair.after->position]) {
+        gaps.back().added.push_back(&*pair.after);
+      } else if (!pair.after && after_.status_known() && !taken_before_[pair.before->position]) {
+        gaps.back().gone.push_back(&*pair.before);
+      }
+    }
+    return gaps;
   }
-  judge_unchanged(before, after, pairs, verdicts);
-  return verdicts;
-}
 
-// --- The verdict's words ---------------------------------------------------
+  // What the link into the gap (the vector's, or prev's) leads to now and led to before.
+  FarPtr link_now(const Gap& gap) const { return gap.prev ? gap.prev->after->link : after_.head; }
+  FarPtr link_before(const Gap& gap) const { return gap.prev ? gap.prev->before->link : before_.head; }
+  Verdict::Place place(const Gap& gap) const {
+    return !gap.prev ? Verdict::AT_HEAD : gap.next ? Verdict::IN_MIDDLE : Verdict::AT_END;
+  }
+  void link_facts(Verdict& verdict, const Gap& gap, const HandlerList& added) const {
+    verdict.place = place(gap);
+    if (gap.prev) verdict.prev = *gap.prev->after;
+    verdict.was = link_before(gap);
+    if (!added.empty()) {
+      verdict.last = *added.back();
+      verdict.link = added.back()->link;
+    } else {
+      verdict.link = link_now(gap);
+      if (!gap.gone.empty()) verdict.last = *gap.gone.back();
+    }
+  }
 
-std::string address_of(FarPtr at) { return address_text(at).text; }
+  bool mends_the_end(const Gap& gap, const HandlerList& added) const {
+    if (gap.next || added.empty()) return false;
+    const EndRecord& old_end = before_.end;
+    if (old_end.reason == EndRecord::SIGNATURE && !old_end.null_link()) {
+      return added.front()->linear == old_end.linear;
+    }
+    const bool from_last = gap.prev ? gap.prev->before->position + 1 == before_.handlers.size() : before_.handlers.empty();
+    return old_end.reason != EndRecord::NOT_IN_DUMP && from_last && gap.gone.empty();
+  }
 
-// "NEWDRV", or "the handler at SSSS:OOOO" when no program is named.
-std::string who(const Verdict& verdict) {
-  return names_a_program(verdict.owner) ? verdict.owner.name : "the handler at " + address_of(verdict.handler);
-}
-// "OLDDRV at SSSS:OOOO", or "the handler at SSSS:OOOO".
-std::string who_at(const Verdict& verdict) {
-  return names_a_program(verdict.owner) ? std::string(verdict.owner.name) + " at " + address_of(verdict.handler)
-                                        : "the handler at " + address_of(verdict.handler);
-}
+  void judge_gap(const Gap& gap) {
+    HandlerList added, dangling, resident, freed, erased, unknown, ending;
+    const bool new_end = !gap.next && !same_end(before_.end, after_.end) && after_.status_known();
+    const bool ends_here = after_.end.reason == EndRecord::SIGNATURE && !after_.end.null_link();
+    for (const HandlerFacts* handler : gap.added) {
+      (handler->finding != FindingKind::NONE ? dangling : added).push_back(handler);
+    }
+    for (const HandlerFacts* handler : gap.gone) {
+      const Standing& standing = standings_[handler->position];
+      if (!gap.next && ends_here && handler->linear == after_.end.linear) {
+        ending.push_back(handler);
+      } else if (standing.state == Standing::NOT_HELD) {
+        unknown.push_back(handler);
+      } else if (standing.state == Standing::FREED) {
+        freed.push_back(handler);
+      } else if (standing.state == Standing::SIGNED) {
+        resident.push_back(handler);
+      } else {
+        erased.push_back(handler);
+      }
+    }
+    for (const HandlerFacts* handler : dangling) {
+      Verdict& verdict = say(Verdict::DANGLING);
+      cover(verdict, {handler}, true);
+      verdict.handler = *handler;
+      verdict.finding = handler->finding;
+      verdict.lister = handler->lister;
+    }
+    judge_reloads(added, freed, resident);
+    if (mends_the_end(gap, added)) {
+      Verdict& verdict = say(Verdict::MENDED);
+      link_facts(verdict, gap, {});
+      cover(verdict, added, true);
+      verdict.link = added.front()->address;
+      verdict.end = after_.end;
+      verdict.end_owner = after_.end_owner;
+      verdict.old_end = before_.end;
+      verdict.old_end_owner = before_.end_owner;
+      end_said_ = true;
+      added.clear();
+    }
+    if (new_end && (!resident.empty() || !ending.empty())) {
+      // The new end hides them: the header that ends the walk now, and
+      // those behind it.
+      HandlerList lost = ending;
+      lost.insert(lost.end(), resident.begin(), resident.end());
+      std::sort(lost.begin(), lost.end(),
+                [](const HandlerFacts* a, const HandlerFacts* b) { return a->position < b->position; });
+      Verdict& verdict = say(Verdict::HIDDEN);
+      link_facts(verdict, gap, added);
+      cover(verdict, added, true);
+      cover(verdict, lost, false);
+      verdict.end = after_.end;
+      verdict.end_owner = after_.end_owner;
+      verdict.end_counted_before = !ending.empty();
+      if (!ending.empty() && names_program(ending.front()->owner)) verdict.end_owner = ending.front()->owner;
+      verdict.finding = after_.end.finding.kind;
+      verdict.lister = after_.end.finding.lister;
+      if (!after_.handlers.empty()) verdict.last = after_.handlers.back();
+      end_said_ = true;
+      added.clear();
+      resident.clear();
+      ending.clear();
+    }
+    if (!resident.empty()) {
+      const bool where_they_led = added.empty() && on_same_header(link_now(gap), gap.gone.back()->link);
+      Verdict& verdict = say(where_they_led ? Verdict::UNHOOKED : Verdict::CUT);
+      link_facts(verdict, gap, added);
+      if (where_they_led) verdict.last = *gap.gone.back();
+      cover(verdict, added, true);
+      cover(verdict, resident, false);
+      added.clear();
+    }
+    if (!freed.empty()) {
+      Verdict& verdict = say(Verdict::FREED);
+      cover(verdict, freed, false);
+      const Standing& standing = standings_[freed.front()->position];
+      verdict.finding = standing.finding;
+      verdict.lister = standing.lister;
+      // The link into the gap named only for a removal that took the gap's
+      // handlers whole.
+      if (gap.added.empty() && freed.size() == gap.gone.size() && on_same_header(link_now(gap), gap.gone.back()->link)) {
+        link_facts(verdict, gap, {});
+        verdict.last = *gap.gone.back();
+        verdict.link_said = true;
+      }
+    }
+    if (!erased.empty()) cover(say(Verdict::ERASED), erased, false);
+    if (!unknown.empty()) {
+      Verdict& verdict = say(Verdict::UNKNOWN);
+      cover(verdict, unknown, false);
+    }
+    if (!ending.empty()) {  // the header the walk ends at now, no handler lost behind it
+      Verdict& verdict = say(Verdict::HIDDEN);
+      cover(verdict, ending, false);
+      verdict.end = after_.end;
+      verdict.end_owner = names_program(ending.front()->owner) ? ending.front()->owner : after_.end_owner;
+      verdict.end_counted_before = true;
+      verdict.finding = after_.end.finding.kind;
+      verdict.lister = after_.end.finding.lister;
+      if (!after_.handlers.empty()) verdict.last = after_.handlers.back();
+      end_said_ = true;
+    }
+    if (!added.empty()) {
+      Verdict& verdict = say(Verdict::ADDED);
+      link_facts(verdict, gap, added);
+      cover(verdict, added, true);
+      if (!gap.gone.empty()) verdict.replaced = *gap.gone.back();
+      verdict.link = added.back()->link;
+    }
+  }
 
-std::string units_text(uint32_t units) { return std::to_string(units) + (units == 1 ? " unit" : " units"); }
+  static bool names_program(const Owner& owner) {
+    return owner.kind == OwnerKind::PROGRAM || owner.kind == OwnerKind::DEVICE;
+  }
 
-// "2 handlers with 300 units", "1 handler with 7 units".
-std::string count_text(const Verdict& verdict) {
-  return std::to_string(verdict.handlers) + (verdict.handlers == 1 ? " handler with " : " handlers with ") +
-         units_text(verdict.units);
-}
-const char* are(const Verdict& verdict) { return verdict.handlers == 1 ? " is" : " are"; }
+  // Added handlers of a program whose handlers in the same gap are gone
+  // with their memory freed: the program loaded again elsewhere, one
+  // verdict for all of its handlers on both sides.
+  void judge_reloads(HandlerList& added, HandlerList& freed, const HandlerList& resident) {
+    if (!resident.empty()) return;
+    while (true) {
+      const auto program_of = [](const HandlerFacts* one) {
+        return [one](const HandlerFacts* other) {
+          return other->owner.kind == one->owner.kind && strcmp(other->owner.name, one->owner.name) == 0;
+        };
+      };
+      const auto now = std::find_if(added.begin(), added.end(), [&](const HandlerFacts* handler) {
+        return names_program(handler->owner) && std::any_of(freed.begin(), freed.end(), program_of(handler));
+      });
+      if (now == added.end()) return;
+      const auto same = program_of(*now);
+      HandlerList new_ones, old_ones;
+      std::copy_if(added.begin(), added.end(), std::back_inserter(new_ones), same);
+      std::copy_if(freed.begin(), freed.end(), std::back_inserter(old_ones), same);
+      Verdict& verdict = say(Verdict::RELOADED);
+      cover(verdict, new_ones, true);
+      cover(verdict, old_ones, false);
+      verdict.link = new_ones.back()->link;
+      verdict.was = old_ones.back()->link;
+      verdict.lister = standings_[old_ones.front()->position].lister;
+      added.erase(std::remove_if(added.begin(), added.end(), same), added.end());
+      freed.erase(std::remove_if(freed.begin(), freed.end(), same), freed.end());
+    }
+  }
 
-std::string ends_walk_text(const Verdict& verdict) {
-  std::string text = names_a_program(verdict.owner)
-                         ? std::string("the header of ") + verdict.owner.name + " at " + address_of(verdict.handler)
-                         : "the header at " + address_of(verdict.handler);
-  text += verdict.counted_before ? " no longer carries the signature" : " nearly carries the signature";
-  text += ": the walk ends there";
-  if (verdict.handlers != 0) text += ", and " + count_text(verdict) + " beyond it" + are(verdict) + " no longer counted";
-  return text;
-}
+  void judge_pairs() {
+    for (const HandlerPair& pair : pairs_) {
+      if (!pair.before || !pair.after) continue;
+      if (pair.after->finding != FindingKind::NONE && pair.before->finding == FindingKind::NONE) {
+        Verdict& verdict = say(Verdict::DANGLING);
+        verdict.handler = *pair.after;
+        verdict.prev = *pair.before;  // counted before too
+        verdict.finding = pair.after->finding;
+        verdict.lister = pair.after->lister;
+      }
+      if (pair.change == Change::UNITS) {
+        Verdict& verdict = say(Verdict::UNITS);
+        verdict.handler = *pair.before;
+        verdict.units = pair.after->units;
+        verdict.old_units = pair.before->units;
+      }
+    }
+  }
+
+  void judge_end() {
+    if (end_said_ || !before_.status_known() || !after_.status_known() || same_end(before_.end, after_.end)) return;
+    Verdict& verdict = say(Verdict::END);
+    verdict.end = after_.end;
+    verdict.end_owner = after_.end_owner;
+    verdict.old_end = before_.end;
+    verdict.old_end_owner = before_.end_owner;
+    if (!after_.handlers.empty()) verdict.last = after_.handlers.back();
+    if (!before_.handlers.empty()) verdict.prev = before_.handlers.back();
+  }
+
+  void judge_whole() {
+    if (!verdicts_.empty()) return;
+    bool same_forms = before_.head == after_.head && before_.end.address == after_.end.address;
+    Verdict verdict;
+    verdict.kind = Verdict::UNCHANGED;
+    for (const HandlerPair& pair : pairs_) {
+      same_forms = same_forms && pair.before->address == pair.after->address;
+      ++verdict.handlers;
+      verdict.units += pair.after->units;
+    }
+    if (!same_forms) verdict.kind = Verdict::WHOLE;
+    verdicts_.push_back(verdict);
+  }
+
+  const WalkFacts& before_;
+  const WalkFacts& after_;
+  const std::vector<Standing>& standings_;
+  const std::vector<HandlerPair>& pairs_;
+  std::vector<Verdict> verdicts_;
+  std::vector<bool> taken_after_, taken_before_;  // by position: explained by the A20 rule
+  bool end_said_ = false;
+};
 
 }  // namespace
 
-Comparison compare_walks(const WalkFacts& before, const WalkFacts& after) {
+Comparison compare_walks(const WalkFacts& before, const WalkFacts& after, const std::vector<Standing>& standings) {
   Comparison comparison;
-  comparison.pairs = pair_handlers(before, after);
-  comparison.verdicts = judge(before, after, comparison.pairs);
+  comparison.pairs = pair_handlers(before, after, standings);
+  comparison.verdicts = Judge(before, after, standings, comparison.pairs).judge();
   return comparison;
+}
+
+Comparison compare_walks(const WalkFacts& before, const WalkFacts& after) {
+  std::set<uint32_t> counted_after;
+  for (const HandlerFacts& handler : after.handlers) counted_after.insert(handler.linear);
+  std::vector<Standing> standings(before.handlers.size());
+  for (const HandlerFacts& handler : before.handlers) {
+    if (counted_after.count(handler.linear) != 0) standings[handler.position].state = Standing::SIGNED;
+  }
+  return compare_walks(before, after, standings);
 }
 
 const char* change_name(Change change) {
@@ -286,53 +487,8 @@ const char* change_name(Change change) {
 }
 
 const char* verdict_kind_name(Verdict::Kind kind) {
-  switch (kind) {
-    case Verdict::WHOLE: return "whole";
-    case Verdict::CUT: return "cut";
-    case Verdict::ENDS_WALK: return "ends_walk";
-    case Verdict::LOOP: return "loop";
-    case Verdict::FREED: return "freed";
-    case Verdict::DANGLING: return "dangling";
-    case Verdict::UNITS: return "units";
-    case Verdict::UNREACHED: return "unreached";
-    case Verdict::HOLE: return "hole";
-    case Verdict::UNCHANGED: return "unchanged";
-  }
-  return "";
-}
-
-std::string verdict_text(const Verdict& verdict) {
-  switch (verdict.kind) {
-    case Verdict::WHOLE:
-      return "the chain is whole: " + who(verdict) + " links to " + address_of(verdict.link) +
-             (verdict.link == verdict.old_head ? "" : ", the header at " + address_of(verdict.old_head)) +
-             ", which held the vector before";
-    case Verdict::CUT:
-      return who(verdict) + " links to " + address_of(verdict.link) + ", not to " + address_of(verdict.old_head) +
-             ", which held the vector before: " +
-             (verdict.handlers == 0 ? std::string("every handler counted before is still reached")
-                                    : count_text(verdict) + are(verdict) + " no longer reached");
-    case Verdict::ENDS_WALK:
-      return ends_walk_text(verdict);
-    case Verdict::LOOP:
-      return who(verdict) + " closes a loop: it links back to handler " + std::to_string(verdict.index) + " at " +
-             address_of(verdict.link);
-    case Verdict::FREED:
-      return who_at(verdict) + " is gone with its " + units_text(verdict.units) + ": its memory is free now";
-    case Verdict::DANGLING:
-      return who_at(verdict) + " is still counted, but its memory is free now";
-    case Verdict::UNITS:
-      return who_at(verdict) + " counts " + units_text(verdict.units) + " now, " + std::to_string(verdict.old_units) +
-             " before";
-    case Verdict::UNREACHED:
-      return count_text(verdict) + " counted before" + are(verdict) + " no longer reached";
-    case Verdict::HOLE:
-      return std::string("the dump ") + (verdict.after_side ? "after" : "before") + " does not hold the " +
-             (verdict.vector_entry ? "vector entry" : "header") + " at " + address_of(verdict.handler) +
-             ": what lies beyond it cannot be compared";
-    case Verdict::UNCHANGED:
-      return verdict.handlers == 0 ? std::string("the chain is unchanged: no handler is counted")
-                                   : "the chain is unchanged: the same " + count_text(verdict);
+  for (const VerdictRule& rule : VERDICT_RULES) {
+    if (rule.kind == kind) return rule.name;
   }
   return "";
 }

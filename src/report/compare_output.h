@@ -1,63 +1,87 @@
-// The comparison of two walks written out, as text or as one JSON object.
+// The comparison of two walks written out: text (compare_text_view.cpp),
+// one JSON object (compare_json_view.cpp) or one HTML page
+// (compare_html_view.cpp).  Each view prints the two images' records and
+// the comparison; the sentences they share are compare_sentences.h's and
+// view_sentences.h's.
 //
 // Text:
-//   before: BEFORE.IMG (raw)
-//   after: AFTER.IMG (raw)
+//   before: BEFORE.IMG (raw)             each image, with its CPU and notes
+//   after: AFTER.IMG (raw)               as the report heads it
 //   vector 66h: entry 0000:0198 held 0172:0100 before, holds 01B4:0100 after
-//                    before                        after
-//   change   linear    # handler   units owner       # handler   units owner
-//   added    001C40    -                             0 01B4:0100     7 NEWDRV
-//   kept     001820    0 0172:0100   200 ALPHA       1 0172:0100   200 ALPHA
+//                      before             after
+//   change   linear    # handler   units  # handler   units  owner
+//   added    001C40    -                  0 01B4:0100     7  NEWDRV
+//   kept     001820    0 0172:0100   200  1 0172:0100   200  ALPHA
 //   end, both: F000:1060 does not carry the signature
 //     or end before: ... / end after: ...   when the walks ended apart
-//   total 300 before, 307 after (+7)
+//   total 300 before, 307 after (+7)     no difference past a hole
 //   exit status 44 before, 51 after
-//   verdict: the chain is whole: NEWDRV links to 0172:0100, which held the
-//       vector before
-// The linear address is the pair's own (the same on both sides); each side
-// shows its position, the segment:offset it reached the header by, its
-// units and its owner.  From the vector line on, every line keeps within
+//   verdict: NEWDRV at 01B4:0100 is added at the head: it links to
+//       0172:0100, which held the vector before
+// The linear address is the pair's own (the address read, the same on both
+// sides); each side shows its position, the segment:offset it reached the
+// header by and its units; the owner column one owner, or "BEFORE, now
+// AFTER" when they differ.  From the vector line on every line keeps within
 // 79 columns: a longer one is folded at spaces, the lines after its first
-// indented by four.
+// indented by four; a pair's row too long for its owner gives the owner a
+// line of its own.  A verdict on a dangling handler is followed once by
+// the report's advice.
 //
-// JSON, one object on one line:
+// JSON, one object on one line (schema: man/census-report.schema.json,
+// "comparison"):
 //   {"before": IMAGE, "after": IMAGE, "vector": N,
 //    "entry": {"address": "SSSS:OOOO", "before": A | null, "after": A | null},
 //    "handlers": [{"change": "kept" | "units" | "added" | "gone" | "unknown",
 //                  "linear": N, "before": HANDLER | null, "after": HANDLER | null}, ...],
 //    "end": {"before": END, "after": END},
-//    "total": {"before": N, "after": N, "difference": N},
+//    "total": {"before": N, "after": N, "difference": N | null},
 //    "status": {"before": N | null, "after": N | null},
 //    "verdict": [VERDICT, ...]}
-// IMAGE is {"image": NAME, "format": FORMAT}; HANDLER is {"position": N,
-// "address": A, "unit_count": N, "link": A, "owner": NAME | null}; END is
-// {"reason": "signature" | "loop" | "not_in_dump", "address": A,
-// "linear": N, "owner": NAME | null, "null_link": B, "near_miss": B,
-// "index": N | null}; VERDICT is {"kind": KIND, "text": LINE} with the
-// members its kind names (see write_verdict_members).
+// IMAGE is the report's image members ({"image", "format", "cpu",
+// "beyond_1mib"}); HANDLER is {"position": N, "address": A, "linear": N,
+// "wrapped": B, "unit_count": N, "link": A, "owner", "owner_kind"}; END is
+// the report's end without what lies beyond a near miss, with "linear" and,
+// for a header, "owner" and "owner_kind"; VERDICT is {"kind": KIND, "text":
+// LINE, "added": [N, ...], "gone": [N, ...]} (the positions after and
+// before of the handlers it explains) with the members its kind names (see
+// write_verdict_members).
+//
+// HTML: one self-contained page, the verdicts first, then both chains side
+// by side, a row per pair; past DRAWN_PAIRS pairs the rest are rows of
+// text.
 #ifndef CENSUS_REPORT_COMPARE_OUTPUT_H
 #define CENSUS_REPORT_COMPARE_OUTPUT_H
 
+#include <stdint.h>
 #include <stdio.h>
 
 #include "report/chain_compare.h"
-#include "report/chain_report.h"
-#include "report/report_model.h"
 #include "report/walk_facts.h"
 
 namespace census_report {
 
-struct ComparedImage {
-  ImageLabel label;
-  const WalkFacts& walk;
-};
-
 enum class ComparisonFormat { TEXT, JSON, HTML };
 
+// The boxes the page draws; the pairs past them are rows of text.
+constexpr uint32_t DRAWN_PAIRS = 1000;
+
+void write_comparison_text(FILE* out, const WalkFacts& before, const WalkFacts& after, const Comparison& comparison);
 // Returns nullptr, or what the JSON writer refused (json_writer.h) when the
 // JSON it wrote is incomplete.
-const char* write_comparison(FILE* out, ComparisonFormat format, const ComparedImage& before,
-                             const ComparedImage& after, const Comparison& comparison);
+const char* write_comparison_json(FILE* out, const WalkFacts& before, const WalkFacts& after,
+                                  const Comparison& comparison);
+void write_comparison_html(FILE* out, const WalkFacts& before, const WalkFacts& after, const Comparison& comparison);
+
+// The same, for the format asked for.
+inline const char* write_comparison(FILE* out, ComparisonFormat format, const WalkFacts& before,
+                                    const WalkFacts& after, const Comparison& comparison) {
+  switch (format) {
+    case ComparisonFormat::TEXT: write_comparison_text(out, before, after, comparison); return nullptr;
+    case ComparisonFormat::JSON: return write_comparison_json(out, before, after, comparison);
+    case ComparisonFormat::HTML: write_comparison_html(out, before, after, comparison); return nullptr;
+  }
+  return nullptr;
+}
 
 }  // namespace census_report
 

@@ -1,6 +1,7 @@
 #include "report/json_view.h"
 
 #include "report/address_text.h"
+#include "report/view_sentences.h"
 
 namespace census_report {
 
@@ -33,60 +34,64 @@ ParagraphText paragraph_text(uint16_t paragraph) {
 
 }  // namespace
 
+void write_image_members(JsonWriter& json, const ImageRecord& image) {
+  json.member("image");
+  json.string(image.label.name);
+  json.member("format");
+  json.string(image.label.format);
+  json.member("cpu");
+  const platform::CpuState& cpu = image.label.cpu;
+  if (cpu.recorded()) {
+    json.begin_object();
+    json.member("mode");
+    json.string(cpu.mode_key());
+    json.member("paging");
+    json.boolean(cpu.paging);
+    json.end_object();
+  } else {
+    json.null();
+  }
+  json.member("beyond_1mib");
+  if (image.beyond_1mib == ImageRecord::STAYED_BELOW) {
+    json.null();
+  } else {
+    json.string(image.beyond_1mib == ImageRecord::WRAPPED ? "wrapped" : "held");
+  }
+  json.member("a20");
+  if (image.beyond_1mib == ImageRecord::STAYED_BELOW) {
+    json.null();
+  } else {
+    json.string(a20_evidence_key(image.a20));
+  }
+  json.member("upper_memory");
+  if (!image.upper.unshown) {
+    json.null();
+  } else {
+    json.begin_object();
+    json.member("paragraph");
+    json.string(paragraph_text(image.upper.paragraph).text);
+    json.member("fill");
+    json.number(image.upper.fill);
+    json.end_object();
+  }
+  json.member("dump_vector");
+  const DumpVector& dump = image.dump_vector;
+  if (dump.source == DumpVector::NONE || !dump.has_number) {
+    json.null();
+  } else {
+    json.begin_object();
+    json.member("source");
+    json.string(dump.source == DumpVector::DUMPER ? "kvrdump" : "shell");
+    json.member("vector");
+    json.number(dump.number);
+    json.end_object();
+  }
+}
+
 void JsonView::begin(const ImageRecord& image) {
   json_.begin_object();
   object_open_ = true;
-  json_.member("image");
-  json_.string(image.label.name);
-  json_.member("format");
-  json_.string(image.label.format);
-  json_.member("cpu");
-  const platform::CpuState& cpu = image.label.cpu;
-  if (cpu.recorded()) {
-    json_.begin_object();
-    json_.member("mode");
-    json_.string(cpu.mode_key());
-    json_.member("paging");
-    json_.boolean(cpu.paging);
-    json_.end_object();
-  } else {
-    json_.null();
-  }
-  json_.member("beyond_1mib");
-  if (image.beyond_1mib == ImageRecord::STAYED_BELOW) {
-    json_.null();
-  } else {
-    json_.string(image.beyond_1mib == ImageRecord::WRAPPED ? "wrapped" : "held");
-  }
-  json_.member("a20");
-  if (image.beyond_1mib == ImageRecord::STAYED_BELOW) {
-    json_.null();
-  } else {
-    json_.string(a20_evidence_key(image.a20));
-  }
-  json_.member("upper_memory");
-  if (!image.upper.unshown) {
-    json_.null();
-  } else {
-    json_.begin_object();
-    json_.member("paragraph");
-    json_.string(paragraph_text(image.upper.paragraph).text);
-    json_.member("fill");
-    json_.number(image.upper.fill);
-    json_.end_object();
-  }
-  json_.member("dump_vector");
-  const DumpVector& dump = image.dump_vector;
-  if (dump.source == DumpVector::NONE || !dump.has_number) {
-    json_.null();
-  } else {
-    json_.begin_object();
-    json_.member("source");
-    json_.string(dump.source == DumpVector::DUMPER ? "kvrdump" : "shell");
-    json_.member("vector");
-    json_.number(dump.number);
-    json_.end_object();
-  }
+  write_image_members(json_, image);
 }
 
 const char* a20_evidence_key(A20Evidence a20) {
@@ -133,25 +138,27 @@ void JsonView::end_owner(const EndRecord& end) {
   json_.boolean(end.wrapped);
 }
 
-void JsonView::near_miss(const NearMiss& miss) {
-  json_.begin_object();
-  json_.member("differs");
-  json_.begin_array();
+void write_near_miss(JsonWriter& json, const NearMiss& miss) {
+  json.begin_object();
+  json.member("differs");
+  json.begin_array();
   for (uint16_t i = 0; i < miss.differing; ++i) {
-    json_.begin_object();
-    json_.member("offset");
-    json_.number(miss.offset[i]);
-    json_.member("byte");
-    json_.number(miss.byte[i]);
-    json_.member("signature");
-    json_.number(signature_byte(miss.offset[i]));
-    json_.end_object();
+    json.begin_object();
+    json.member("offset");
+    json.number(miss.offset[i]);
+    json.member("byte");
+    json.number(miss.byte[i]);
+    json.member("signature");
+    json.number(signature_byte(miss.offset[i]));
+    json.end_object();
   }
-  json_.end_array();
-  json_.member("shift");
-  json_.signed_number(miss.shift);
-  json_.end_object();
+  json.end_array();
+  json.member("shift");
+  json.signed_number(miss.shift);
+  json.end_object();
 }
+
+void JsonView::near_miss(const NearMiss& miss) { write_near_miss(json_, miss); }
 
 // The end closes the list of handlers before it; a near miss leaves the end
 // open for what lies beyond it, which the end beyond closes.
@@ -162,7 +169,7 @@ void JsonView::end(const EndRecord& end) {
   json_.member("reason");
   switch (end.reason) {
     case EndRecord::SIGNATURE: {
-      json_.string("signature");
+      json_.string(end_reason_key(end.reason));
       json_.member("address");
       json_.string(address_text(end.address).text);
       char bytes[2 * census::SIGNATURE_LENGTH + 1];
@@ -184,7 +191,7 @@ void JsonView::end(const EndRecord& end) {
       return;
     }
     case EndRecord::LOOP:
-      json_.string("loop");
+      json_.string(end_reason_key(end.reason));
       json_.member("address");
       json_.string(address_text(end.address).text);
       end_owner(end);
@@ -192,7 +199,7 @@ void JsonView::end(const EndRecord& end) {
       json_.number(end.index);
       break;
     case EndRecord::NOT_IN_DUMP:
-      json_.string("not_in_dump");
+      json_.string(end_reason_key(end.reason));
       json_.member("address");
       json_.string(address_text(end.address).text);
       json_.member("linear");

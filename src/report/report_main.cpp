@@ -211,25 +211,34 @@ int compare_images(const Options& options, uint16_t number, census_report::Compa
       !standard_input_is_a_file()) {
     return usage_error("--compare: standard input holds one image; it cannot be both BEFORE and AFTER");
   }
+  // Where each handler counted before stands is read from the dump after
+  // while it is loaded.
   std::vector<census_report::WalkFacts> walks;
+  std::vector<census_report::Standing> standings;
   std::vector<std::string> formats;
+  formats.reserve(2);
   bool standard_input_read = false;
   for (const char* path : options.images) {
     const char* loaded_format = nullptr;
     if (!load_image(path, image, standard_input_read, loaded_format)) continue;
     formats.push_back(loaded_format);
-    walks.push_back(census_report::record_walk(
-        number, image.memory(), census_report::ImageLabel{path, loaded_format, image.cpu(), image.wraps_at_1mib()}));
+    const census_report::ImageLabel label{path, loaded_format, image.cpu(), image.wraps_at_1mib()};
+    walks.push_back(census_report::record_walk(number, image.memory(), label));
     if (walks.back().upper.refused()) {
       refuse(path, walks.back().upper);
       walks.pop_back();
+      continue;
+    }
+    if (walks.size() == 2) {
+      const bool wraps = image.wraps_at_1mib() || walks[1].image.beyond_1mib == census_report::ImageRecord::WRAPPED;
+      standings = census_report::standings_in(image.memory(), walks[0], wraps);
     }
   }
   if (walks.size() != 2) return NOT_READ_OR_NOT_WRITTEN;
-  const census_report::Comparison comparison = census_report::compare_walks(walks[0], walks[1]);
-  const char* refusal = census_report::write_comparison(
-      stdout, format, census_report::ComparedImage{{options.images[0], formats[0].c_str(), {}, false}, walks[0]},
-      census_report::ComparedImage{{options.images[1], formats[1].c_str(), {}, false}, walks[1]}, comparison);
+  walks[0].image.label.format = formats[0].c_str();
+  walks[1].image.label.format = formats[1].c_str();
+  const census_report::Comparison comparison = census_report::compare_walks(walks[0], walks[1], standings);
+  const char* refusal = census_report::write_comparison(stdout, format, walks[0], walks[1], comparison);
   if (refusal != nullptr) return json_incomplete(refusal);
   return finish_output("the comparison");
 }

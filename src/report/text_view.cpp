@@ -2,8 +2,11 @@
 
 #include <string.h>
 
+#include <string>
+
 #include "report/address_text.h"
 #include "report/quoting.h"
+#include "report/view_sentences.h"
 
 namespace census_report {
 
@@ -14,13 +17,6 @@ constexpr char WRAPPED_MARK[] = " (wrapped)";
 
 // The indent of a folded line's second part, on a line of its own.
 constexpr char FOLD_INDENT[] = "     ";
-
-// What the program that left a dangling handler did, and what to do.
-constexpr char UNHOOKED_TEXT[] =
-    "  the program that hooked the vector ended without unhooking it.\n"
-    "  Run CENSUS or KVRDUMP first, on the batch file's line right after the\n"
-    "  program that may have left it: they are smaller and leave more of that\n"
-    "  memory as it was. Then find the program that ended without unhooking.\n";
 
 char printable(uint8_t byte) { return byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.'; }
 
@@ -75,8 +71,8 @@ void TextView::begin(const ImageRecord& image) {
       const char* escaped = echo_escape(*at, escape);
       width += escaped != nullptr ? strlen(escaped) : 1;
     }
-    char text[64];
-    snprintf(text, sizeof text, "CPU in %s, paging %s)", cpu.mode_text(), cpu.paging ? "on" : "off");
+    const std::string heading = cpu_heading(cpu) + ")";
+    const char* text = heading.c_str();
     if (width + strlen("; ") + strlen(text) <= 79) {
       fprintf(out_, "; %s\n", text);
     } else {
@@ -238,7 +234,8 @@ void TextView::finding(const FindingRecord& finding) {
   } else {
     fprintf(out_, "the memory DOS gave %s\n  when it started:\n", finding.lister);
   }
-  fputs(UNHOOKED_TEXT, out_);
+  fprintf(out_, "  %s\n", UNLOAD_CAUSE);
+  for (const char* line : UNLOAD_ADVICE) fprintf(out_, "  %s\n", line);
 }
 
 void TextView::summary(const SummaryRecord& summary) {

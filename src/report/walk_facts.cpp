@@ -17,13 +17,6 @@ void link_up(std::vector<HandlerFacts>& handlers, const EndRecord& end) {
 
 }  // namespace
 
-bool in_free_memory(const WalkFacts& walk, uint32_t address) {
-  for (const FreeMemory& span : walk.free_memory) {
-    if (span.begin <= address && address < span.end) return true;
-  }
-  return false;
-}
-
 void WalkRecorder::vector(const VectorRecord& vector) {
   walk_.vector = vector.number;
   walk_.entry = vector.entry;
@@ -39,17 +32,14 @@ void WalkRecorder::handler(const HandlerRecord& handler) {
   facts.units = handler.units;
   facts.owner = handler.owner;
   facts.wrapped = handler.wrapped;
-  facts.block_free = handler.finding.kind == FindingKind::FREE;
+  facts.finding = handler.finding.kind;
+  facts.lister = handler.finding.lister;
   list.push_back(facts);
 }
 
 void WalkRecorder::end(const EndRecord& end) {
   (end.beyond ? beyond_end_ : walk_.end) = end;
   if (!end.beyond) walk_.end_owner = end.owner;
-}
-
-void WalkRecorder::block(const BlockRecord& block) {
-  if (block.owner.kind == OwnerKind::FREE) walk_.free_memory.push_back(FreeMemory{block.begin, block.end});
 }
 
 void WalkRecorder::summary(const SummaryRecord& summary) { walk_.total = summary.total; }

@@ -2,15 +2,16 @@
 // one machine: the handlers the census counts, in the round that makes the
 // total, each with its address, link, units and owner; how the walk ended
 // (with the handlers beyond a near miss, walked as the census walks); the
-// total and status; and where the image's DOS arena holds free memory.
+// total and status; the report's findings (a handler in free memory or the
+// lister's); and the image's record (its CPU, its reads past 1 MiB).
 //
-// The record is made by the chain report's own walk (report_chain), handed
+// The record is made by the chain report's own walk (report_image), handed
 // to a view that keeps what it is handed, so it holds exactly the handlers
 // the report lists, in its order and positions, and ends where the report
-// ends: a loop's counted round, a dump's hole.  Owners, the end's owner and
-// whether a handler lies in free memory are the report's own records (one
-// owner table, one free-memory rule); the free blocks are the arena's blocks
-// the report hands over.  Unlike the report it keeps one entry per handler.
+// ends: a loop's counted round, a dump's hole.  Owners, the end's owner,
+// the linear address each header was read at and whether it lies in free
+// memory or the lister's are the report's own records (one owner table,
+// one finding rule).  Unlike the report it keeps one entry per handler.
 #ifndef CENSUS_REPORT_WALK_FACTS_H
 #define CENSUS_REPORT_WALK_FACTS_H
 
@@ -27,21 +28,24 @@ namespace census_report {
 struct HandlerFacts {
   uint32_t position = 0;  // from 0, in its walk's list
   FarPtr address{0, 0};
-  uint32_t linear = 0;
+  uint32_t linear = 0;     // the address the walk read the header at
+  bool wrapped = false;    // read 1 MiB below its segment:offset (A20 off)
   uint8_t units = 0;
   FarPtr link{0, 0};  // where its link leads: the next handler, or where the walk ended
   Owner owner{};      // as the report's owner column names it
-  bool wrapped = false;     // read 1 MiB lower than its address (A20 off)
-  bool block_free = false;  // a free DOS memory block holds the header (its finding is FREE)
+  FindingKind finding = FindingKind::NONE;  // the report's finding for it (findings.h)
+  const char* lister = "";                  // for the lister's memory: its name
 };
 
-// A free block's data: linear addresses [begin, end).
-struct FreeMemory {
-  uint32_t begin;
-  uint32_t end;
-};
+// The record of a memory walked without an image's name.
+inline ImageRecord bare_memory_record() {
+  ImageRecord image;
+  image.label = ImageLabel{"", "raw", {}, false};
+  return image;
+}
 
 struct WalkFacts {
+  ImageRecord image = bare_memory_record();
   uint16_t vector = 0;
   FarPtr entry{0, 0};  // the vector's entry in the vector table
   FarPtr head{0, 0};   // what the entry holds (unknown when end.vector_entry)
@@ -50,7 +54,6 @@ struct WalkFacts {
   Owner end_owner{};  // the owner of the header that ends the walk
   std::vector<HandlerFacts> beyond;  // beyond a near miss: the handlers its link leads to, not counted
   uint16_t total = 0;  // before the hole, for a walk into one
-  std::vector<FreeMemory> free_memory;  // the data of the arena's free blocks
   UpperMemoryRecord upper;  // for an image: the upper memory it does not show
 
   bool near_miss() const { return end.near_miss.found; }
@@ -58,21 +61,16 @@ struct WalkFacts {
   unsigned status() const { return census::census_status(total); }
 };
 
-// Whether one of the image's free blocks holds linear `address`.
-bool in_free_memory(const WalkFacts& walk, uint32_t address);
-
 // Keeps what the report's walk hands over in a WalkFacts; complete() then
 // gives each handler its link.
 class WalkRecorder : public ReportView {
  public:
   explicit WalkRecorder(WalkFacts& walk) : walk_(walk) {}
-  bool wants_memory_map() const override { return true; }
-  void begin(const ImageRecord&) override {}
+  void begin(const ImageRecord& image) override { walk_.image = image; }
   void vector(const VectorRecord& vector) override;
   void handler(const HandlerRecord& handler) override;
   void end(const EndRecord& end) override;
   void beyond_begins() override {}
-  void block(const BlockRecord& block) override;
   void summary(const SummaryRecord& summary) override;
   void complete();
 

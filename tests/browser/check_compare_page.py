@@ -3,24 +3,26 @@
 
     check_compare_page.py CENSUS_REPORT CHROMIUM IMAGES OUT
 
-IMAGES is the folder compare_page_images wrote (before.img, an image after
-for each case, compare.json).  For each case census-report --html --compare
+IMAGES is the folder compare_page_images wrote (an image before and one
+after for each case, compare.json).  For each case census-report --html --compare
 writes OUT/compare-N.html; Chromium opens it from the file.  A page passes
 when it is one self-contained HTML5 document (check_page.py's rules), Chromium
 logs no console message for it, its DOM holds a row per pair with the
 case's changes in order (each side's box where the pair has that side), the
-line of a cut, a whole link or a loop drawn as a row right under the handler
-whose link it is, a list item per verdict line of the case's kinds, and its
-screenshot is not blank.  Exit status 77 when CHROMIUM is not there.
+line of a verdict on a link (added, cut, unhooked, hidden, mended) drawn as a
+row right under the handler after whose link it is, or above the first row
+for the vector's, a list item per verdict line of the case's kinds, the
+verdicts before the table, and its screenshot is not blank.  Exit status 77 when CHROMIUM is not there.
 """
 import html.parser
 import json
 import os
+import re
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_page import browser, screenshot_problems, source_problems  # noqa: E402
+from check_page import browser, contrast, screenshot_problems, source_problems  # noqa: E402
 
 
 class Rows(html.parser.HTMLParser):
@@ -30,6 +32,7 @@ class Rows(html.parser.HTMLParser):
         super().__init__(convert_charrefs=True)
         self.rows = []
         self.items = []
+        self.items_before_table = True
 
     def handle_starttag(self, tag, attrs):
         attributes = dict(attrs)
@@ -41,19 +44,34 @@ class Rows(html.parser.HTMLParser):
             self.rows[-1]["boxes"][-1]["handler"] = attributes.get("data-address")
         elif tag == "li" and "data-kind" in attributes:
             self.items.append(attributes["data-kind"])
+            self.items_before_table = self.items_before_table and not self.rows
+
+
+def style_problems(page_text):
+    """Every text colour of the page's style sheet at least 4.5:1 on each of its backgrounds, and the print rules."""
+    style = re.search(r"<style>(.*?)</style>", page_text, re.S).group(1)
+    inks = set(re.findall(r"(?<![-\w])color:(#[0-9a-fA-F]{6})", style))
+    grounds = set(re.findall(r"background:(#[0-9a-fA-F]{6})", style)) | {"#ffffff"}
+    problems = [f"style: text in {ink} on {ground}: {contrast(ink, ground):.2f}:1"
+                for ink in sorted(inks) for ground in sorted(grounds) if contrast(ink, ground) < 4.5]
+    printed = style[style.find("@media print{"):]
+    problems += [f"style: the print style sheet lacks {rule}"
+                 for rule in ("print-color-adjust:exact", "break-inside:avoid") if rule not in printed]
+    return problems
 
 
 def check_case(report, chromium, images, out, number, case):
     problems = []
     page_file = os.path.abspath(os.path.join(out, f"compare-{number}.html"))
     png_file = os.path.abspath(os.path.join(out, f"compare-{number}.png"))
-    result = subprocess.run([report, "--html", "--compare", "before.img", case["after"]], cwd=images,
+    result = subprocess.run([report, "--html", "--compare", case["before"], case["after"]], cwd=images,
                             capture_output=True, timeout=120)
     if result.returncode != 0 or result.stderr:
         problems.append(f"census-report --html --compare: status {result.returncode}, {result.stderr!r}")
     with open(page_file, "wb") as written:
         written.write(result.stdout)
     problems += source_problems(result.stdout.decode("utf-8"))
+    problems += style_problems(result.stdout.decode("utf-8"))
 
     dumped = browser(chromium, "--dump-dom", "file://" + page_file)
     if dumped.returncode != 0:
@@ -73,16 +91,20 @@ def check_case(report, chromium, images, out, number, case):
             problems.append(f"a {change} row shows the boxes {sides}")
     for k, row in enumerate(dom.rows):
         kind = row["data"].get("data-kind")
-        if "mark" not in row["class"] or kind not in ("cut", "whole", "loop"):
+        if "mark" not in row["class"] or kind not in ("added", "cut", "unhooked", "hidden", "mended"):
             continue
         above = dom.rows[k - 1] if k > 0 else None
         while above is not None and "mark" in above["class"]:
             k -= 1
             above = dom.rows[k - 1] if k > 0 else None
-        if above is None or not [box for box in above["boxes"] if box["handler"] and "after" in box["cell"]]:
+        if above is None or "pair" not in above["class"]:
+            continue  # the vector's link: above the first pair
+        if not [box for box in above["boxes"] if box["handler"] and "after" in box["cell"]]:
             problems.append(f"the {kind} line stands under no handler after")
     if dom.items != case["verdict"]:
         problems.append(f"the verdict lists {dom.items}, not {case['verdict']}")
+    if not dom.items_before_table:
+        problems.append("the verdict stands after the table, not first")
 
     problems += screenshot_problems(chromium, "file://" + page_file, png_file, "1000,800")
     return [f"{case['name']}: {problem}" for problem in problems]

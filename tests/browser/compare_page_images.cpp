@@ -1,7 +1,7 @@
 // compare_page_images FOLDER: writes the images of the comparison's cases
-// (tests/report/compare_machines.h): FOLDER/before.img, FOLDER/N.img for the
-// Nth case after, and FOLDER/compare.json, which says for each case its
-// name, its pairs' changes in order and its verdict's kinds.
+// (tests/report/compare_machines.h): FOLDER/N-before.img and FOLDER/N.img
+// for the Nth case, and FOLDER/compare.json, which says for each case its
+// name, its images, its pairs' changes in order and its verdict's kinds.
 #include <stdio.h>
 
 #include <string>
@@ -32,16 +32,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  if (!write(folder + "/before.img", census_test::machine_before().bytes())) return 1;
   std::string manifest = "[";
   const std::vector<census_test::CompareCase>& cases = census_test::compare_cases();
   for (size_t n = 0; n < cases.size(); ++n) {
     const census_test::CompareCase& c = cases[n];
-    if (!write(folder + "/" + std::to_string(n) + ".img", c.after().bytes())) return 1;
+    if (!c.after_holes.empty()) continue;  // a raw image holds every byte
+    const std::string number = std::to_string(n);
+    if (!write(folder + "/" + number + "-before.img", c.before().bytes())) return 1;
+    if (!write(folder + "/" + number + ".img", c.after().bytes())) return 1;
     std::vector<std::string> changes;
     for (const census_test::PairLine& pair : c.pairs) changes.push_back(pair.change);
-    manifest += std::string(n ? ",\n " : "\n ") + "{\"name\": \"" + c.name + "\", \"after\": \"" + std::to_string(n) +
-                ".img\", \"changes\": " + quoted_list(changes) + ", \"verdict\": " + quoted_list(c.verdict_kinds) + "}";
+    manifest += std::string(manifest.size() > 1 ? ",\n " : "\n ") + "{\"name\": \"" + c.name + "\", \"before\": \"" + number + "-before.img\", \"after\": \"" +
+                number + ".img\", \"changes\": " + quoted_list(changes) + ", \"verdict\": " + quoted_list(c.verdict_kinds) + "}";
   }
   manifest += "\n]\n";
   return write(folder + "/compare.json", std::vector<uint8_t>(manifest.begin(), manifest.end())) ? 0 : 1;

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "report/address_text.h"
+#include "report/compare_sentences.h"
 #include "report/walk_facts.h"
+#include "tests/report/compare_invariants.h"
 #include "tests/report/compare_machines.h"
+#include "tests/report/dos_machine.h"
 #include "tools/image/image_builder.h"
 
 namespace {
@@ -25,13 +29,23 @@ using census_report::HandlerPair;
 using census_report::WalkFacts;
 using census_test::PairLine;
 
-WalkFacts walk_of(const ImageBuilder& image, uint16_t number = 0x66) {
-  AddressSpace space(image.bytes());
-  return census_report::record_walk(number, space.memory());
+// A dump of at most 1 MiB answers past it with the bytes 1 MiB lower.
+census_report::ImageLabel label_of(const ImageBuilder& image) {
+  return census_report::ImageLabel{"", "raw", {}, image.bytes().size() <= 0x100000};
 }
 
-Comparison compare(const ImageBuilder& before, const ImageBuilder& after) {
-  return census_report::compare_walks(walk_of(before), walk_of(after));
+WalkFacts walk_of(const ImageBuilder& image, uint16_t number = 0x66) {
+  AddressSpace space(image.bytes());
+  return census_report::record_walk(number, space.memory(), label_of(image));
+}
+
+Comparison compare(const ImageBuilder& before, const ImageBuilder& after,
+                   const std::vector<platform::LinearRange>& after_holes = {}) {
+  const WalkFacts old_walk = walk_of(before);
+  AddressSpace space(after.bytes(), after_holes);
+  const WalkFacts new_walk = census_report::record_walk(0x66, space.memory(), label_of(after));
+  return census_report::compare_walks(old_walk, new_walk,
+                                      census_report::standings_in(space.memory(), old_walk, label_of(after).wraps_at_1mib));
 }
 
 std::string address_or_nothing(const std::optional<census_report::HandlerFacts>& handler) {
@@ -70,7 +84,7 @@ std::vector<std::string> shown(const std::vector<PairLine>& lines) {
 TEST(ChainCompare, EachWayOfLoadingADriverGivesItsChangesAndVerdict) {
   for (const census_test::CompareCase& c : census_test::compare_cases()) {
     SCOPED_TRACE(c.name);
-    const Comparison comparison = compare(census_test::machine_before(), c.after());
+    const Comparison comparison = compare(c.before(), c.after(), c.after_holes);
     EXPECT_EQ(shown(pair_lines(comparison)), shown(c.pairs));
     EXPECT_EQ(verdict_lines(comparison), c.verdict);
     EXPECT_EQ(verdict_kinds(comparison), c.verdict_kinds);
@@ -120,7 +134,8 @@ TEST(ChainCompare, AHeaderReachedTwicePairsItsOccurrencesInOrder) {
     EXPECT_EQ(comparison.pairs[i].after->position, i);
   }
   EXPECT_EQ(verdict_lines(comparison),
-            std::vector<std::string>{"the chain is whole: the handler at 5000:0000 links to 3000:0000, "
+            std::vector<std::string>{"the handler at 5000:0000 with 4 units is added at the head: it links to "
+                                     "3000:0000, "
                                      "which held the vector before"});
 }
 
@@ -138,7 +153,11 @@ TEST(ChainCompare, PairsFollowTheWalkAfterWithTheGoneWhereTheyStood) {
                                                               {"gone", "3003:0000", ""},
                                                               {"kept", "3004:0008", "3004:0008"}}));
   EXPECT_EQ(verdict_lines(compare(before, after)),
-            std::vector<std::string>{"2 handlers with 5 units counted before are no longer reached"});
+            (std::vector<std::string>{"2 handlers with 5 units from the handler at 3001:0008 on are gone: their "
+                                      "headers no longer carry the signature",
+                                      "the handler at 3006:0000 with 5 units is added after the handler at 3000:0000: "
+                                      "it links "
+                                      "to 3004:0008, where the handler at 3003:0000 linked"}));
 }
 
 // Beyond a hole nothing can be told: the handlers only on the other side
@@ -153,8 +172,11 @@ TEST(ChainCompare, AHoleInOneDumpLeavesTheRestUnknown) {
   EXPECT_EQ(shown(pair_lines(comparison)),
             shown({{"added", "", "01B4:0100"}, {"kept", "0172:0100", "0172:0100"}, {"unknown", "0193:0100", ""}}));
   EXPECT_EQ(verdict_lines(comparison),
-            std::vector<std::string>{"the dump after does not hold the header at 0193:0100: "
-                                     "what lies beyond it cannot be compared"});
+            (std::vector<std::string>{"the dump after does not hold the header at 0193:0100: "
+                                      "what lies beyond it cannot be compared",
+                                      "NEWDRV at 01B4:0100 with 7 units is added at the head: it links to 0172:0100, "
+                                      "which held the vector before"}));
+  EXPECT_EQ(comparison.verdicts[0].gone, std::vector<uint32_t>{1});
 }
 
 TEST(ChainCompare, ALoopBeforeThatStaysTheSameIsNoVerdict) {
@@ -211,6 +233,114 @@ TEST(ChainCompare, EveryHandlerStandsInOnePairOnRandomChains) {
   }
 }
 
+// A random machine with a DOS arena: a pool of headers in blocks that are
+// free, a program's, KVRDUMP's or DOS's, some reached at two
+// segment:offset forms, one past 1 MiB; each signed, nearly signed or not,
+// linked into the pool, to the BIOS, to 0000:0000 or to itself.  The
+// machine after is the one before changed here and there, or a new one.
+struct RandomMachine {
+  static constexpr int PLACES = 10;
+  static constexpr int BLOCKS = 6;
+  bool holds_hma = false;
+  FarPtr vector{0, 0};
+  uint16_t block_owner[BLOCKS] = {};
+  uint8_t units[PLACES] = {};
+  int link[PLACES] = {};  // a place, or -1 the BIOS, -2 a null link
+  int signature[PLACES] = {};  // 0 signed, 1 nearly, 2 not
+  std::vector<platform::LinearRange> holes;
+};
+
+const FarPtr RANDOM_PLACES[RandomMachine::PLACES] = {
+    make_far_ptr(0x1001, 0x0000), make_far_ptr(0x1000, 0x0010), make_far_ptr(0x2001, 0x0100),
+    make_far_ptr(0x3001, 0x0000), make_far_ptr(0x3101, 0x0000), make_far_ptr(0x4001, 0x0200),
+    make_far_ptr(0x5001, 0x0000), make_far_ptr(0x6001, 0x0000), make_far_ptr(0x6101, 0x0000),
+    make_far_ptr(0xFFFF, 0x0100)};
+
+FarPtr place_or_end(int link, int self) {
+  if (link == -1) return census_test::BIOS;
+  if (link == -2) return make_far_ptr(0, 0);
+  return RANDOM_PLACES[link < 0 ? self : link];
+}
+
+void shuffle_some(RandomMachine& machine, std::mt19937& random, int changes) {
+  auto place = [&] { return static_cast<int>(random() % RandomMachine::PLACES); };
+  for (int i = 0; i < changes; ++i) {
+    switch (random() % 6) {
+      case 0: machine.vector = RANDOM_PLACES[place()]; break;
+      case 1: machine.link[place()] = static_cast<int>(random() % (RandomMachine::PLACES + 2)) - 2; break;
+      case 2: machine.signature[place()] = static_cast<int>(random() % 3 == 0 ? random() % 3 : 0); break;
+      case 3: machine.units[place()] = static_cast<uint8_t>(random() % 6); break;
+      case 4: {
+        static const uint16_t owners[] = {0x0000, 0x0000, 0x7777, 0x6201, 0x0008};
+        machine.block_owner[random() % RandomMachine::BLOCKS] = owners[random() % 5];
+        break;
+      }
+      case 5: machine.holds_hma = !machine.holds_hma; break;
+    }
+  }
+  if (random() % 12 == 0) {
+    const uint32_t first = static_cast<uint32_t>(random() % 0x70000);
+    machine.holes = {platform::LinearRange{first, first + 0x100 + static_cast<uint32_t>(random() % 0x8000)}};
+  } else if (random() % 3 == 0) {
+    machine.holes.clear();
+  }
+}
+
+RandomMachine random_arena_machine(std::mt19937& random) {
+  RandomMachine machine;
+  for (uint16_t& owner : machine.block_owner) owner = random() % 3 == 0 ? 0 : 0x7777;
+  for (int i = 0; i < RandomMachine::PLACES; ++i) {
+    machine.units[i] = static_cast<uint8_t>(random() % 6);
+    machine.link[i] = static_cast<int>(random() % (RandomMachine::PLACES + 2)) - 2;
+    machine.signature[i] = random() % 5 == 0 ? static_cast<int>(1 + random() % 2) : 0;
+  }
+  machine.vector = RANDOM_PLACES[random() % RandomMachine::PLACES];
+  machine.holds_hma = random() % 2 == 0;
+  return machine;
+}
+
+ImageBuilder image_of(const RandomMachine& machine) {
+  ImageBuilder image(machine.holds_hma ? 0x10FFF0 : 0x100000);
+  census_test::put_list_of_lists(image, 0x0826, 0x0FFF, 0xFFFF);
+  std::vector<census_test::Block> blocks;
+  // Two blocks of one program, so that it can be loaded again in the other.
+  static const char* const names[] = {"ALPHA", "BETA", "ALPHA", "DELTA", "EMM386", "KVRDUMP"};
+  for (int b = 0; b < RandomMachine::BLOCKS; ++b) {
+    const uint16_t paragraph = static_cast<uint16_t>(0x0FFF + 0x1000 * b);
+    const uint16_t owner = machine.block_owner[b] == 0x7777 ? static_cast<uint16_t>(paragraph + 1) : machine.block_owner[b];
+    blocks.push_back({paragraph, b + 1 == RandomMachine::BLOCKS ? 'Z' : 'M', owner, 0x0FFF, names[b]});
+  }
+  census_test::put_blocks(image, blocks);
+  image.set_vector(0x66, machine.vector);
+  static const char* const signatures[] = {"KVR DRIVER", "KVR DRIVEr", "NOT SIGNED"};
+  for (int i = 0; i < RandomMachine::PLACES; ++i) {
+    if (i == 1) continue;  // place 1 is place 0's header reached by another form
+    image.put_header(RANDOM_PLACES[i], machine.units[i], place_or_end(machine.link[i], i), signatures[machine.signature[i]]);
+  }
+  return image;
+}
+
+// Whatever the two machines, the comparison keeps its invariants
+// (tests/report/compare_invariants.h).
+TEST(ChainCompare, KeepsItsInvariantsOverRandomPairs) {
+  std::mt19937 random(20270105);
+  for (int round = 0; round < 10000; ++round) {
+    RandomMachine old_machine = random_arena_machine(random);
+    RandomMachine new_machine = random() % 4 == 0 ? random_arena_machine(random) : old_machine;
+    shuffle_some(new_machine, random, 1 + static_cast<int>(random() % 4));
+    const ImageBuilder before = image_of(old_machine), after = image_of(new_machine);
+    AddressSpace old_space(before.bytes(), old_machine.holes), new_space(after.bytes(), new_machine.holes);
+    const WalkFacts old_walk = census_report::record_walk(0x66, old_space.memory(), label_of(before));
+    const WalkFacts new_walk = census_report::record_walk(0x66, new_space.memory(), label_of(after));
+    const Comparison comparison = census_report::compare_walks(
+        old_walk, new_walk, census_report::standings_in(new_space.memory(), old_walk, label_of(after).wraps_at_1mib));
+    const std::string broken = census_test::broken_invariant(old_walk, new_walk, comparison);
+    ASSERT_EQ(broken, "") << "round " << round << ": " << census_test::written_text([&](FILE* out) {
+      census_report::write_comparison(out, census_report::ComparisonFormat::TEXT, old_walk, new_walk, comparison);
+    });
+  }
+}
+
 // A spoiled header put in front of a long chain hides all of it.
 TEST(ChainCompare, ANearMissHidesALongChain) {
   const size_t count = 20000;
@@ -223,8 +353,40 @@ TEST(ChainCompare, ANearMissHidesALongChain) {
   const Comparison comparison = compare(before, after);
   EXPECT_EQ(comparison.pairs.size(), count);
   EXPECT_EQ(verdict_lines(comparison),
-            std::vector<std::string>{"the header at 9000:0000 nearly carries the signature: the walk ends there, "
-                                     "and 20000 handlers with 60000 units beyond it are no longer counted"});
+            std::vector<std::string>{"the vector holds 9000:0000 now, not 1000:0000, and the walk now ends at the "
+                                     "header at 9000:0000, which nearly carries the signature (a near miss): 20000 "
+                                     "handlers with 60000 units from the handler at 1000:0000 on counted before are "
+                                     "no longer counted"});
+}
+
+// census-report(1) gives each rule as the code states it: its kind, when
+// it is said and its sentence.
+TEST(ChainCompare, TheManualGivesEveryVerdictRule) {
+  std::ifstream file(CENSUS_REPORT_MAN_PAGE);
+  ASSERT_TRUE(file) << CENSUS_REPORT_MAN_PAGE;
+  std::string page, line;
+  while (std::getline(file, line)) {
+    if (line == ".br") continue;
+    page += line + "\n";
+  }
+  std::string plain;  // the text with troff's minus signs and quotes as typed
+  for (size_t i = 0; i < page.size(); ++i) {
+    if (page.compare(i, 2, "\\-") == 0) {
+      plain += '-';
+      ++i;
+    } else if (page.compare(i, 4, "\\(lq") == 0 || page.compare(i, 4, "\\(rq") == 0) {
+      plain += '"';
+      i += 3;
+    } else {
+      plain += page[i];
+    }
+  }
+  for (size_t r = 0; r < census_report::VERDICT_RULE_COUNT; ++r) {
+    const census_report::VerdictRule& rule = census_report::VERDICT_RULES[r];
+    SCOPED_TRACE(rule.name);
+    const std::string entry = std::string(".TP\n.B ") + rule.name + "\nWhen " + rule.when + ":\n\"" + rule.sentence + "\"";
+    EXPECT_NE(plain.find(entry), std::string::npos);
+  }
 }
 
 TEST(ChainCompare, AnEmptyChainStaysEmpty) {

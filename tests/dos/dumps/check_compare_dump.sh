@@ -26,7 +26,7 @@ text=$("$report" --compare "$kept/BEFORE.BIN" "$kept/AFTER.BIN")
 echo "$text"
 # A line longer than 79 columns goes on, folded, on lines indented by four.
 text=$(awk '/^    / { line = line " " substr($0, 5); next } NR > 1 { print line } { line = $0 } END { print line }' <<<"$text")
-want="verdict: KVRDRV links to ${handlers[0]}, not to ${handlers[1]}, which held the vector before: 1 handler with 20 units is no longer reached"
+want="verdict: KVRDRV at ${handlers[2]} with 100 units is added at the head, but it links to ${handlers[0]}, not to ${handlers[1]}, which held the vector before: KVRDRV at ${handlers[1]} with 20 units, still in memory, is no longer reached"
 grep -qxF "$want" <<<"$text" || { echo "the verdict is not: $want" >&2; failed=1; }
 for want in "total ${statuses[0]} before, ${statuses[1]} after (+80)" \
             "exit status ${statuses[0]} before, ${statuses[1]} after"; do
