@@ -1711,10 +1711,7 @@ text_kvrdump:           db "KVRDUMP", 0
 
 ; --- The variables ------------------------------------------------------
 
-; The file ends on a paragraph: FreeDOS loads a .COM into a block as small
-; as its PSP and its file's whole paragraphs, and would write the rest of a
-; last paragraph past the block's end, over the next block's header.
-        align 16, db 0
+        END_ON_PARAGRAPH
 
 ; The variables, the buffer and the stack lie behind the program's bytes,
 ; in the memory that the check at start finds below the top.
