@@ -14,7 +14,7 @@
 //     handlers are shown;
 //   - the listing walk then hands over each handler of the round that
 //     makes the total, each with its owner and finding from the one owner
-//     table (dos_arena.h: Owners) that also gives the arena's state and the
+//     table (owners.h: Owners) that also gives the arena's state and the
 //     memory map.  On a chain that loops, the walk's first round is not the
 //     one that counts, so a listing that keeps nothing per handler cannot
 //     be made in the first walk; the memory must hold still between the two
@@ -23,7 +23,7 @@
 // each), so a chain of any length is listed in constant memory.
 //
 // The owner is the program, CONFIG.SYS driver or other holder of the
-// memory read (dos_arena.h: OwnerKind), `-` outside every block.  A header
+// memory read (owners.h: OwnerKind), `-` outside every block.  A header
 // at or past 100000h in memory that answers there with the bytes 1 MiB lower
 // (A20 off: a 1 MiB dump, or one whose 64 KiB past 1 MiB repeat its first,
 // or the machine's own A20 test) is read wrapped: its record gives the
@@ -46,7 +46,9 @@
 #include "census/census.h"
 #include "census/driver_chain.h"
 #include "census/far_ptr.h"
-#include "report/dos_arena.h"
+#include "report/arena_walk.h"
+#include "report/list_of_lists.h"
+#include "report/owners.h"
 #include "report/dump_vector.h"
 #include "report/physical_dump.h"
 #include "report/report_model.h"
