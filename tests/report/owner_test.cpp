@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "report/chain_report.h"
+#include "tests/support/chain_report.h"
 #include "report/arena_walk.h"
 #include "report/list_of_lists.h"
 #include "report/owners.h"
