@@ -1033,13 +1033,10 @@ owner_name:
 .done:
         ret
 
-; mirrors census_report::Owners::dos_owner with detail::walk_sub_blocks:
-; the CONFIG.SYS driver whose sub-block of the DOS block at ES holds
-; paragraph DI.  A DOS block named SD or SC, or not named, holds sub-blocks
-; from P + 1 on,
-; each of a sub-block's type, its data at +1 (the sub-block or the one
-; behind it) and their size at +3, up to the parent's end or a paragraph of
-; no sub-block's type; each ends inside the parent, else none is trusted.
+; mirrors census_report::Owners::dos_owner: the CONFIG.SYS driver whose
+; sub-block of the DOS block at ES holds paragraph DI, in three steps: the
+; block may hold sub-blocks (may_hold_sub_blocks), they are walked and
+; trusted (walk_sub_blocks), and the driver's sub-block names it.
 ;   in:  ES = the DOS block, SI = its size, DS = CS
 ;   out: CF clear with SI = the owner's text ("NAME (device)" in
 ;        owner_text, or "?"); CF set when the header is DOS's own
@@ -1050,69 +1047,10 @@ device_owner:
         add dx, si                      ; DX = the parent's last paragraph
         mov bx, es
         inc bx                          ; BX = the first sub-block
-        mov word [device_block], 0
-        test si, si
-        jz .dos
-        mov si, BLOCK_NAME
-        call take_block_name
-        jc .may_hold                    ; MS-DOS 4 names none of its blocks
-        cmp word [owner_text], 'S' | 'D' << 8
-        je .two_letters
-        cmp word [owner_text], 'S' | 'C' << 8
-        jne .dos
-.two_letters:
-        cmp byte [owner_text+2], 0
-        jne .dos
-.may_hold:
-        pop di
-        push di
-.sub_block:                             ; BX = the sub-block's paragraph
-        mov es, bx
-        mov al, [es:BLOCK_TYPE]
-        mov si, sub_block_types
-        call byte_in_table
-        jne .trusted                    ; no more sub-blocks
-        mov cx, [es:SUB_BLOCK_DATA]
-        cmp cx, bx
-        je .data
-        mov si, bx
-        inc si
-        jz .dos
-        cmp cx, si
-        jne .dos
-.data:
-        add cx, [es:SUB_BLOCK_SIZE]     ; CX = the paragraph behind its data
-        jnc .below_top
-        jnz .dos                        ; past 10000h
-        cmp dx, 0FFFFh
-        jne .dos
-        jmp short .ends_inside
-.below_top:
-        cmp cx, bx
-        jbe .dos
-        mov si, cx
-        dec si
-        cmp si, dx
-        ja .dos                         ; past the parent's end
-.ends_inside:
-        dec cx                          ; CX = its last paragraph
-        cmp al, 'D'
-        je .driver
-        cmp al, 'I'
-        jne .behind
-.driver:
-        cmp di, bx
-        jb .behind
-        cmp di, cx
-        ja .behind
-        mov [device_block], bx
-.behind:
-        cmp cx, dx
-        je .trusted                     ; the parent's end
-        mov bx, cx
-        inc bx
-        jmp short .sub_block
-.trusted:
+        call may_hold_sub_blocks
+        jc .dos
+        call walk_sub_blocks
+        jc .dos
         mov ax, [device_block]
         test ax, ax
         jz .dos
@@ -1135,6 +1073,99 @@ device_owner:
         ret
 .dos:
         pop di
+        stc
+        ret
+
+; mirrors census_report::detail::may_hold_sub_blocks: a DOS block holds
+; sub-blocks (from P + 1 on) when it is named SD or SC, or not named, as
+; MS-DOS 4 names none of its blocks
+;   in:  ES = the DOS block, SI = its size, DS = CS
+;   out: CF clear when it may hold sub-blocks
+;   preserves BX, DX, DI; clobbers AX, CX, SI
+may_hold_sub_blocks:
+        test si, si
+        jz .none
+        push di
+        mov si, BLOCK_NAME
+        call take_block_name
+        pop di
+        jc .may_hold                    ; not named
+        cmp word [owner_text], 'S' | 'D' << 8
+        je .two_letters
+        cmp word [owner_text], 'S' | 'C' << 8
+        jne .none
+.two_letters:
+        cmp byte [owner_text+2], 0
+        jne .none
+.may_hold:
+        clc
+        ret
+.none:
+        stc
+        ret
+
+; mirrors census_report::detail::walk_sub_blocks, keeping the driver's
+; (D or I) sub-block that holds paragraph DI: each of a sub-block's type,
+; its data at +1 (the sub-block or the one behind it) and their size at
+; +3, up to the parent's end or a paragraph of no sub-block's type; each
+; ends inside the parent, else none is trusted
+;   in:  BX = the first sub-block, DX = the parent's last paragraph,
+;        DI = the paragraph, DS = CS
+;   out: CF clear with device_block = the driver's sub-block, or 0; CF set
+;        when a sub-block does not end inside the parent
+;   clobbers AX, BX, CX, SI, ES
+walk_sub_blocks:
+        mov word [device_block], 0
+.sub_block:                             ; BX = the sub-block's paragraph
+        mov es, bx
+        mov al, [es:BLOCK_TYPE]
+        mov si, sub_block_types
+        call byte_in_table
+        jne .trusted                    ; no more sub-blocks
+        mov cx, [es:SUB_BLOCK_DATA]
+        cmp cx, bx
+        je .data
+        mov si, bx
+        inc si
+        jz .untrusted
+        cmp cx, si
+        jne .untrusted
+.data:
+        add cx, [es:SUB_BLOCK_SIZE]     ; CX = the paragraph behind its data
+        jnc .below_top
+        jnz .untrusted                  ; past 10000h
+        cmp dx, 0FFFFh
+        jne .untrusted
+        jmp short .ends_inside
+.below_top:
+        cmp cx, bx
+        jbe .untrusted
+        mov si, cx
+        dec si
+        cmp si, dx
+        ja .untrusted                   ; past the parent's end
+.ends_inside:
+        dec cx                          ; CX = its last paragraph
+        cmp al, 'D'
+        je .driver
+        cmp al, 'I'
+        jne .behind
+.driver:
+        cmp di, bx
+        jb .behind
+        cmp di, cx
+        ja .behind
+        mov [device_block], bx
+.behind:
+        cmp cx, dx
+        je .trusted                     ; the parent's end
+        mov bx, cx
+        inc bx
+        jmp short .sub_block
+.trusted:
+        clc
+        ret
+.untrusted:
         stc
         ret
 
