@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/host/memory_image.h"
-#include "report/chain_report.h"
+#include "tests/support/chain_report.h"
 #include "tests/support/list_of_lists.h"
 #include "tools/image/image_builder.h"
 

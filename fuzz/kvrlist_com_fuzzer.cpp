@@ -31,7 +31,8 @@
 
 #include "census/service_vector.h"
 #include "census/text.h"
-#include "report/dos_arena.h"
+#include "report/arena_walk.h"
+#include "report/list_of_lists.h"
 #include "tests/emu8086/listing_comparison.h"
 #include "tests/support/list_of_lists.h"
 #include "tools/image/image_builder.h"

@@ -20,7 +20,7 @@
 #include "census/driver_chain.h"
 #include "fuzz/tiled_space.h"
 #include "platform/host/real_mode_memory.h"
-#include "report/chain_report.h"
+#include "tests/support/chain_report.h"
 #include "tests/support/list_of_lists.h"
 #include "tests/support/reference_walk.h"
 #include "tests/support/report_json.h"

@@ -105,6 +105,10 @@ PROGRAM_PATH_LIMIT      equ 128
 
 END_SIGNATURE           equ 0           ; end_kind
 END_LOOP                equ 1
+WALK_SILENT             equ 0           ; walk_mode and round_mode: what the
+WALK_LINES              equ 1           ; handlers counted now write: nothing,
+WALK_BEYOND             equ 2           ; their lines, their lines without
+WALK_FINDINGS           equ 3           ; a total, their findings
 NEAR_MISS_BYTES         equ 3           ; a near miss differs in 1 to 3 bytes
 A20_TEST_BYTES          equ 512         ; of the vector table, against FFFF:0010
 
@@ -354,8 +358,7 @@ report_vector:
 ;   out: main_total = the walk's total; end_kind, end_at, end_index
 ;   clobbers AX, BX, CX, DX, SI, DI, BP
 report_handlers:
-        mov byte [line_beyond], 0
-        mov byte [findings_walk], 0
+        mov byte [walk_mode], WALK_LINES
         call walk_twice
         mov ax, [total]
         mov [main_total], ax
@@ -413,18 +416,21 @@ report_arena:
 ; mirrors census_report::detail::find_end, then list_handlers: the walk
 ; once without a word, to learn whether the chain loops, then again listing
 ; the round that makes the total (the first, or the second on a loop)
-;   in:  walk_start = the first handler, line_beyond, DS = ES = SS = CS
+;   in:  walk_start = the first handler, walk_mode, DS = ES = SS = CS
 ;   out: end_kind, end_at and end_index as the listing walk ended, total its
 ;        total, and its handlers listed
 ;   clobbers AX, BX, CX, DX, SI, DI, BP
 walk_twice:
-        mov byte [listing], 0
-        mov byte [walk_lists], 0
+        mov byte [round_mode], WALK_SILENT
+        mov byte [walk_lists], WALK_SILENT
         call .walk
-        mov al, [end_kind]
-        xor al, END_LOOP                ; list from the start unless it loops
-        mov [listing], al
-        mov byte [walk_lists], 1
+        mov al, [walk_mode]
+        mov [walk_lists], al
+        cmp byte [end_kind], END_LOOP   ; list from the start unless it loops
+        jne .listed_round
+        mov al, WALK_SILENT
+.listed_round:
+        mov [round_mode], al
 .walk:
         xor ax, ax
         mov [total], ax
@@ -473,14 +479,15 @@ walk_end:
 list_second_round:
         push ax
         mov al, [cs:walk_lists]
-        mov [cs:listing], al
+        mov [cs:round_mode], al
         mov word [cs:total], 0
         pop ax
         ret
 
 ; mirrors census_report::detail::HandlerLister::counted
 ;   in:  DS:BX = a handler whose header carries the signature, ES = CS
-;   out: its unit count added to total; while listing, its line written
+;   out: its unit count added to total; as round_mode says, its line or its
+;        finding written
 ;   clobbers AX, CX, SI
 list_counted:
         push ds
@@ -496,10 +503,10 @@ list_counted:
         mov es, ax                      ; ES:BX = the handler
         mov ch, 0
         add [total], cx
-        cmp byte [listing], 0
+        cmp byte [round_mode], WALK_SILENT
         je .not_listed
-        cmp byte [findings_walk], 0
-        je .line
+        cmp byte [round_mode], WALK_FINDINGS
+        jne .line
         call put_finding
 .not_listed:
         jmp .done                       ; past a short jump's reach
@@ -531,8 +538,8 @@ list_counted:
         mov cx, COUNT_WIDTH
         call put_decimal
         mov si, text_no_total
-        cmp byte [line_beyond], 0
-        jne .total_put
+        cmp byte [round_mode], WALK_BEYOND
+        je .total_put
         xor dx, dx
         mov ax, [total]
         mov cx, COUNT_WIDTH
@@ -603,7 +610,7 @@ put_beyond:
         call put_text
         push cs
         pop es
-        mov byte [line_beyond], 1
+        mov byte [walk_mode], WALK_BEYOND
         call walk_twice
         mov si, text_beyond_prefix
         call put_text
@@ -641,8 +648,8 @@ put_end:
         cmp byte [read_wrapped], 0
         je .owner_closed
         mov si, text_owner_wrapped
-        cmp byte [line_beyond], 0       ; beyond a near miss the reason
-        je .owner_closed                ; would pass column 79: folded
+        cmp byte [walk_mode], WALK_BEYOND ; beyond a near miss the reason
+        jne .owner_closed               ; would pass column 79: folded
         mov si, text_owner_wrapped_fold
 .owner_closed:
         call put_text
@@ -1026,13 +1033,10 @@ owner_name:
 .done:
         ret
 
-; mirrors census_report::Owners::dos_owner with detail::walk_sub_blocks:
-; the CONFIG.SYS driver whose sub-block of the DOS block at ES holds
-; paragraph DI.  A DOS block named SD or SC, or not named, holds sub-blocks
-; from P + 1 on,
-; each of a sub-block's type, its data at +1 (the sub-block or the one
-; behind it) and their size at +3, up to the parent's end or a paragraph of
-; no sub-block's type; each ends inside the parent, else none is trusted.
+; mirrors census_report::Owners::dos_owner: the CONFIG.SYS driver whose
+; sub-block of the DOS block at ES holds paragraph DI, in three steps: the
+; block may hold sub-blocks (may_hold_sub_blocks), they are walked and
+; trusted (walk_sub_blocks), and the driver's sub-block names it.
 ;   in:  ES = the DOS block, SI = its size, DS = CS
 ;   out: CF clear with SI = the owner's text ("NAME (device)" in
 ;        owner_text, or "?"); CF set when the header is DOS's own
@@ -1043,69 +1047,10 @@ device_owner:
         add dx, si                      ; DX = the parent's last paragraph
         mov bx, es
         inc bx                          ; BX = the first sub-block
-        mov word [device_block], 0
-        test si, si
-        jz .dos
-        mov si, BLOCK_NAME
-        call take_block_name
-        jc .may_hold                    ; MS-DOS 4 names none of its blocks
-        cmp word [owner_text], 'S' | 'D' << 8
-        je .two_letters
-        cmp word [owner_text], 'S' | 'C' << 8
-        jne .dos
-.two_letters:
-        cmp byte [owner_text+2], 0
-        jne .dos
-.may_hold:
-        pop di
-        push di
-.sub_block:                             ; BX = the sub-block's paragraph
-        mov es, bx
-        mov al, [es:BLOCK_TYPE]
-        mov si, sub_block_types
-        call byte_in_table
-        jne .trusted                    ; no more sub-blocks
-        mov cx, [es:SUB_BLOCK_DATA]
-        cmp cx, bx
-        je .data
-        mov si, bx
-        inc si
-        jz .dos
-        cmp cx, si
-        jne .dos
-.data:
-        add cx, [es:SUB_BLOCK_SIZE]     ; CX = the paragraph behind its data
-        jnc .below_top
-        jnz .dos                        ; past 10000h
-        cmp dx, 0FFFFh
-        jne .dos
-        jmp short .ends_inside
-.below_top:
-        cmp cx, bx
-        jbe .dos
-        mov si, cx
-        dec si
-        cmp si, dx
-        ja .dos                         ; past the parent's end
-.ends_inside:
-        dec cx                          ; CX = its last paragraph
-        cmp al, 'D'
-        je .driver
-        cmp al, 'I'
-        jne .behind
-.driver:
-        cmp di, bx
-        jb .behind
-        cmp di, cx
-        ja .behind
-        mov [device_block], bx
-.behind:
-        cmp cx, dx
-        je .trusted                     ; the parent's end
-        mov bx, cx
-        inc bx
-        jmp short .sub_block
-.trusted:
+        call may_hold_sub_blocks
+        jc .dos
+        call walk_sub_blocks
+        jc .dos
         mov ax, [device_block]
         test ax, ax
         jz .dos
@@ -1128,6 +1073,99 @@ device_owner:
         ret
 .dos:
         pop di
+        stc
+        ret
+
+; mirrors census_report::detail::may_hold_sub_blocks: a DOS block holds
+; sub-blocks (from P + 1 on) when it is named SD or SC, or not named, as
+; MS-DOS 4 names none of its blocks
+;   in:  ES = the DOS block, SI = its size, DS = CS
+;   out: CF clear when it may hold sub-blocks
+;   preserves BX, DX, DI; clobbers AX, CX, SI
+may_hold_sub_blocks:
+        test si, si
+        jz .none
+        push di
+        mov si, BLOCK_NAME
+        call take_block_name
+        pop di
+        jc .may_hold                    ; not named
+        cmp word [owner_text], 'S' | 'D' << 8
+        je .two_letters
+        cmp word [owner_text], 'S' | 'C' << 8
+        jne .none
+.two_letters:
+        cmp byte [owner_text+2], 0
+        jne .none
+.may_hold:
+        clc
+        ret
+.none:
+        stc
+        ret
+
+; mirrors census_report::detail::walk_sub_blocks, keeping the driver's
+; (D or I) sub-block that holds paragraph DI: each of a sub-block's type,
+; its data at +1 (the sub-block or the one behind it) and their size at
+; +3, up to the parent's end or a paragraph of no sub-block's type; each
+; ends inside the parent, else none is trusted
+;   in:  BX = the first sub-block, DX = the parent's last paragraph,
+;        DI = the paragraph, DS = CS
+;   out: CF clear with device_block = the driver's sub-block, or 0; CF set
+;        when a sub-block does not end inside the parent
+;   clobbers AX, BX, CX, SI, ES
+walk_sub_blocks:
+        mov word [device_block], 0
+.sub_block:                             ; BX = the sub-block's paragraph
+        mov es, bx
+        mov al, [es:BLOCK_TYPE]
+        mov si, sub_block_types
+        call byte_in_table
+        jne .trusted                    ; no more sub-blocks
+        mov cx, [es:SUB_BLOCK_DATA]
+        cmp cx, bx
+        je .data
+        mov si, bx
+        inc si
+        jz .untrusted
+        cmp cx, si
+        jne .untrusted
+.data:
+        add cx, [es:SUB_BLOCK_SIZE]     ; CX = the paragraph behind its data
+        jnc .below_top
+        jnz .untrusted                  ; past 10000h
+        cmp dx, 0FFFFh
+        jne .untrusted
+        jmp short .ends_inside
+.below_top:
+        cmp cx, bx
+        jbe .untrusted
+        mov si, cx
+        dec si
+        cmp si, dx
+        ja .untrusted                   ; past the parent's end
+.ends_inside:
+        dec cx                          ; CX = its last paragraph
+        cmp al, 'D'
+        je .driver
+        cmp al, 'I'
+        jne .behind
+.driver:
+        cmp di, bx
+        jb .behind
+        cmp di, cx
+        ja .behind
+        mov [device_block], bx
+.behind:
+        cmp cx, dx
+        je .trusted                     ; the parent's end
+        mov bx, cx
+        inc bx
+        jmp short .sub_block
+.trusted:
+        clc
+        ret
+.untrusted:
         stc
         ret
 
@@ -1154,8 +1192,7 @@ put_findings:
         mov [walk_start], ax
         mov ax, [main_start+2]
         mov [walk_start+2], ax
-        mov byte [line_beyond], 0
-        mov byte [findings_walk], 1
+        mov byte [walk_mode], WALK_FINDINGS
         call walk_twice
         cmp byte [end_kind], END_SIGNATURE
         jne .done
@@ -1732,12 +1769,11 @@ read_wrapped:   resb 1                  ; wrap_linear's last address wrapped
 ; with who writes it (w) and who reads it (r):
 ;   walk_start     w report_vector, put_beyond, put_findings  r walk_twice
 ;   main_start     w report_vector                 r put_findings
-;   findings_walk  w report_handlers, put_findings r list_counted
+;   walk_mode      w report_handlers, put_beyond, put_findings
+;                                     r walk_twice, put_end
 ;   finding_at     w put_finding                   r put_warning_head
-;   listing        w walk_twice, list_second_round r list_counted
+;   round_mode     w walk_twice, list_second_round r list_counted
 ;   walk_lists     w walk_twice                    r list_second_round
-;   line_beyond    w report_handlers, put_beyond, put_findings
-;                                                  r list_counted, put_end
 ;   end_kind, end_at, end_index
 ;                  w walk_end           r report_end, put_end, put_findings
 ;   total          w walk_twice, list_second_round, list_counted
@@ -1749,11 +1785,11 @@ read_wrapped:   resb 1                  ; wrap_linear's last address wrapped
 ;                                     r list_counted, put_warning_head
 walk_start:     resd 1                  ; where walk_twice begins
 main_start:     resd 1                  ; the first handler the vector holds
-findings_walk:  resb 1                  ; the listing walk writes findings
+walk_mode:      resb 1                  ; what the walk's listing round writes
 finding_at:     resd 1                  ; the header put_finding looks at
-listing:        resb 1                  ; the handlers counted now are listed
-walk_lists:     resb 1                  ; this walk lists (its second round)
-line_beyond:    resb 1                  ; the handler lines show no total
+round_mode:     resb 1                  ; what this round writes: walk_mode or
+                                        ; nothing
+walk_lists:     resb 1                  ; what a second round writes
 end_kind:       resb 1                  ; END_SIGNATURE or END_LOOP
 end_at:         resd 1                  ; the header that ended the walk
 end_index:      resd 1                  ; the handler linked back to

@@ -14,7 +14,7 @@
 #include "report/compare_sentences.h"
 #include "report/html_page.h"
 #include "report/html_text.h"
-#include "report/text_view.h"
+#include "report/text_sentences.h"
 #include "report/view_sentences.h"
 
 namespace census_report {

@@ -3,7 +3,7 @@
 #include "report/address_text.h"
 #include "report/compare_output.h"
 #include "report/compare_sentences.h"
-#include "report/json_view.h"
+#include "report/json_members.h"
 #include "report/json_writer.h"
 #include "report/view_sentences.h"
 

@@ -27,24 +27,9 @@
 // line of its own.  A verdict on a dangling handler is followed once by
 // the report's advice.
 //
-// JSON, one object on one line (schema: man/census-report.schema.json,
-// "comparison"):
-//   {"before": IMAGE, "after": IMAGE, "vector": N,
-//    "entry": {"address": "SSSS:OOOO", "before": A | null, "after": A | null},
-//    "handlers": [{"change": "kept" | "units" | "added" | "gone" | "unknown",
-//                  "linear": N, "before": HANDLER | null, "after": HANDLER | null}, ...],
-//    "end": {"before": END, "after": END},
-//    "total": {"before": N, "after": N, "difference": N | null},
-//    "status": {"before": N | null, "after": N | null},
-//    "verdict": [VERDICT, ...]}
-// IMAGE is the report's image members ({"image", "format", "cpu",
-// "beyond_1mib"}); HANDLER is {"position": N, "address": A, "linear": N,
-// "wrapped": B, "unit_count": N, "link": A, "owner", "owner_kind"}; END is
-// the report's end without what lies beyond a near miss, with "linear" and,
-// for a header, "owner" and "owner_kind"; VERDICT is {"kind": KIND, "text":
-// LINE, "added": [N, ...], "gone": [N, ...]} (the positions after and
-// before of the handlers it explains) with the members its kind names (see
-// write_verdict_members).
+// JSON: one object on one line, its shape as man/census-report.schema.json
+// states it ("comparison"), the verdicts' members as each kind names them
+// (write_verdict_members).
 //
 // HTML: one self-contained page, the verdicts first, then both chains side
 // by side, a row per pair; past DRAWN_PAIRS pairs the rest are rows of

@@ -7,7 +7,7 @@
 #include "report/compare_output.h"
 #include "report/compare_sentences.h"
 #include "report/quoting.h"
-#include "report/text_view.h"
+#include "report/text_sentences.h"
 #include "report/view_sentences.h"
 
 namespace census_report {

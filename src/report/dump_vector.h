@@ -12,7 +12,9 @@
 #include <string.h>
 
 #include "census/service_vector.h"
-#include "report/dos_arena.h"
+#include "report/arena_walk.h"
+#include "report/memory_reads.h"
+#include "report/owners.h"
 #include "report/report_model.h"
 
 namespace census_report {

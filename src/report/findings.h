@@ -28,7 +28,8 @@
 #include <string.h>
 
 #include "census/far_ptr.h"
-#include "report/dos_arena.h"
+#include "report/arena_walk.h"
+#include "report/owners.h"
 
 namespace census_report {
 

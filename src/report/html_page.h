@@ -14,7 +14,7 @@
 
 #include <stdio.h>
 
-#include "report/dos_arena.h"
+#include "report/owners.h"
 
 namespace census_report {
 

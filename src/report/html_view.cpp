@@ -8,7 +8,8 @@
 #include "report/html_page.h"
 #include "report/html_text.h"
 #include "report/quoting.h"
-#include "report/text_view.h"
+#include "report/text_sentences.h"
+#include "report/view_sentences.h"
 
 namespace census_report {
 
@@ -90,10 +91,10 @@ char printable(uint8_t byte) { return byte >= 0x20 && byte < 0x7F ? static_cast<
 const char* end_reason_name(const EndRecord& end) {
   switch (end.reason) {
     case EndRecord::SIGNATURE: return end.null_link() ? "null_link" : end.near_miss.found ? "near_miss" : "signature";
-    case EndRecord::LOOP: return "loop";
-    case EndRecord::NOT_IN_DUMP: return "not_in_dump";
+    case EndRecord::LOOP:
+    case EndRecord::NOT_IN_DUMP: break;
   }
-  return "";
+  return end_reason_key(end.reason);
 }
 
 // "1 byte", "320 bytes", "12.5 KiB".
@@ -610,9 +611,7 @@ void HtmlView::section(const SummaryRecord& summary) {
   if (!image_.name.empty()) {
     name = html_text(image_.name.c_str());
     fprintf(out, "%s (%s", name.c_str(), html_text(image_.format.c_str()).c_str());
-    if (image_.cpu.recorded()) {
-      fprintf(out, "; CPU in %s, paging %s", image_.cpu.mode_text(), image_.cpu.paging ? "on" : "off");
-    }
+    if (image_.cpu.recorded()) fprintf(out, "; %s", cpu_heading(image_.cpu).c_str());
     fputs(")", out);
   }
   fprintf(out, " vector %Xh</h2>\n", image_.vector.number);

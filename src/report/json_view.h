@@ -1,33 +1,7 @@
 // The chain report as JSON: one object on one line per report, its members
-// in this order (schema: man/census-report.schema.json):
-//   {"image": NAME, "format": FORMAT,       only for a named image, with
-//    "cpu": null | {"mode": "real" | "v86" | "protected", "paging": B},
-//    "beyond_1mib": null | "wrapped" | "held",   (the walk read at or past
-//                                                 100000h, and how)
-//    "a20": null | "no_bytes_there" | "repeats_first_64k" | "held",  (why)
-//    "upper_memory": null | {"paragraph": "PPPP", "fill": 0 | 255},
-//                   (DOS's blocks lead there; the dump shows it blank)
-//    "dump_vector": null | {"source": "kvrdump" | "shell", "vector": N},
-//    "vector": N, "entry": "SSSS:OOOO", "handlers": [{"address": "SSSS:OOOO",
-//    "linear": N, "unit_count": N, "total": N, "owner": "NAME" | null,
-//    "owner_kind": KIND, "wrapped": B}, ...], "end": END, "findings":
-//    [{"kind": "free" | "lister", "handler": N, "address": A, "lister":
-//    null | "KVRLIST" | "KVRDUMP"}, ...], "total": N,
-//    "status": N | null, "arena": ARENA}
-// `linear` is the address read: below 100000h with "wrapped": true.
-// END is {"reason": "signature", "address": A, OWNED, "bytes": "<20 hex>",
-//   "null_link": B, "near_miss": null | {"differs": [{"offset": N, "byte": N,
-//   "signature": N}, ...], "shift": -1 | 0 | 1}, "beyond": null |
-//   {"handlers": [{"address", "linear", "unit_count", "owner", "owner_kind",
-//   "wrapped"}, ...], "end": END without near_miss and beyond}},
-// or {"reason": "loop", "address": A, OWNED, "index": N},
-// or {"reason": "not_in_dump", "address": A, "linear": N, OWNED} (then
-// status null); OWNED is "owner", "owner_kind", "wrapped" of the header's
-// memory;
-// ARENA is null when no arena is found, else {"first": "PPPP", "damaged":
-// null | {"block": "PPPP", "reason": "not_a_block" | "size" |
-// "not_in_dump"}}.
-// The owner `-` (outside every block) is null.
+// and their order as man/census-report.schema.json states them (the one
+// place the shape stands; census-report(1) shows an example).  The owner `-`
+// (outside every block) is null.
 #ifndef CENSUS_REPORT_JSON_VIEW_H
 #define CENSUS_REPORT_JSON_VIEW_H
 
@@ -37,18 +11,6 @@
 #include "report/report_model.h"
 
 namespace census_report {
-
-// An owner as a JSON value: its name, null outside every block.
-void write_owner_value(JsonWriter& json, const Owner& owner);
-// The "owner" and "owner_kind" members each handler object carries.
-void write_owner_members(JsonWriter& json, const Owner& owner);
-// The key of what says how the walk read past 1 MiB.
-const char* a20_evidence_key(A20Evidence a20);
-// The members of a named image: "image", "format", "cpu", "beyond_1mib",
-// "a20", "upper_memory", "dump_vector".
-void write_image_members(JsonWriter& json, const ImageRecord& image);
-// A near miss as the "near_miss" member's value.
-void write_near_miss(JsonWriter& json, const NearMiss& miss);
 
 class JsonView : public ReportView {
  public:

@@ -31,7 +31,9 @@
 
 #include "census/driver_chain.h"
 #include "census/far_ptr.h"
-#include "report/dos_arena.h"
+#include "report/arena_walk.h"
+#include "report/list_of_lists.h"
+#include "report/memory_reads.h"
 #include "report/report_model.h"
 
 namespace census_report {

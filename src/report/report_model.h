@@ -51,7 +51,8 @@
 #include "census/driver_chain.h"
 #include "census/far_ptr.h"
 #include "platform/host/cpu_state.h"
-#include "report/dos_arena.h"
+#include "report/arena_walk.h"
+#include "report/owners.h"
 #include "report/findings.h"
 
 namespace census_report {

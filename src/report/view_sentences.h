@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/host/cpu_state.h"
-#include "report/dos_arena.h"
 #include "report/report_model.h"
 
 namespace census_report {

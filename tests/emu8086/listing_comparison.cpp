@@ -8,7 +8,7 @@
 
 #include "census/service_vector.h"
 #include "census/text.h"
-#include "report/chain_report.h"
+#include "tests/support/chain_report.h"
 #include "tests/emu8086/comparison.h"
 #include "tests/support/screen_lines.h"
 #include "tests/support/written_text.h"

@@ -1,6 +1,6 @@
 // The chain report's text and JSON, written in process over built images
 // and over a synthetic memory far larger than any image.
-#include "report/chain_report.h"
+#include "tests/support/chain_report.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -148,7 +148,7 @@ TEST(ChainReport, AnImagesReportWalksItsChainTwiceInAll) {
     const census_report::ImageLabel label{"image", "raw", {}, true};
     FILE* out = tmpfile();
     ASSERT_NE(out, nullptr);
-    census_report::write_image_report(out, format, 0x66, LinkReads(space.memory(), B, reads), label);
+    census_report::write_chain_report(out, format, 0x66, LinkReads(space.memory(), B, reads), &label);
     fclose(out);
     EXPECT_EQ(reads, 2u);
   }

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "report/chain_report.h"
-#include "report/dos_arena.h"
+#include "tests/support/chain_report.h"
+#include "report/arena_walk.h"
+#include "report/list_of_lists.h"
+#include "report/owners.h"
 #include "report/html_view.h"
 #include "tests/census/walk_cases.h"
 #include "tests/emu8086/dos_rows.h"

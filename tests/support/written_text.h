@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "report/chain_report.h"
+#include "tests/support/chain_report.h"
 #ifndef CENSUS_TEST_SCRATCH_STREAM
 #define CENSUS_TEST_SCRATCH_STREAM "tests/support/scratch_stream_posix.h"
 #endif

@@ -5,21 +5,21 @@
 #include <unistd.h>
 
 #include "census/service_vector.h"
+#include "platform/host/echo.h"
 #include "platform/host/memory_image.h"
-#include "report/physical_dump.h"
-#include "report/quoting.h"
 
 namespace platform {
 namespace {
 
 MemoryImage* image = nullptr;
 const char* image_path = nullptr;
+ImageRefusal refusal{};
 
 // "census: memory image NAME: ", the name as census-report echoes it: one
 // line whatever its bytes.
 void begin_message(const char* path) {
   fputs("census: memory image ", stderr);
-  census_report::write_echoed(stderr, path);
+  write_echoed(stderr, path);
   fputs(": ", stderr);
 }
 
@@ -30,6 +30,8 @@ void begin_message(const char* path) {
 }
 
 }  // namespace
+
+void refuse_images_by(ImageRefusal rule) { refusal = rule; }
 
 NamedImage named_memory_image() {
   const char* path = getenv(MEMORY_IMAGE_VARIABLE);
@@ -65,15 +67,11 @@ void end_process(uint8_t status) {
             memory.first_hole(), lacking.first, lacking.last);
     _exit(IMAGE_HOLE_READ);
   }
-  if (image != nullptr) {
-    // census-report refuses the same dumps by the same rule.
+  if (image != nullptr && refusal.refuses != nullptr) {
     const uint16_t number = census::select_service_vector(process_environment());
-    const census_report::UpperMemoryRecord upper = image->holds_every_byte()
-                                                       ? census_report::census_upper_memory(image->whole_memory(), number)
-                                                       : census_report::census_upper_memory(image->memory(), number);
-    if (upper.refused()) {
+    if (refusal.refuses(*image, number)) {
       begin_message(image_path);
-      census_report::write_upper_memory_refusal(stderr, upper);
+      refusal.write_reason(stderr);
       _exit(IMAGE_UNREADABLE);
     }
   }

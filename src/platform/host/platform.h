@@ -7,6 +7,7 @@
 #define CENSUS_PLATFORM_HOST_PLATFORM_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "platform/host/environment.h"
 #include "platform/host/memory_image.h"
@@ -46,11 +47,24 @@ uint8_t over_real_mode_memory(Walk walk) {
   return image.holds_every_byte() ? walk(image.whole_memory()) : walk(image.memory());
 }
 
+// A rule by which the program refuses, as the run ends, an image whose
+// count would rest on memory the image does not hold: `refuses` is asked
+// with the image and the vector the census counted; when it refuses, the
+// process writes "census: memory image NAME: " and then `write_reason`'s
+// words, and ends with IMAGE_UNREADABLE.  The host census sets the rule it
+// shares with census-report (host_census/main.cpp); none is set otherwise.
+struct ImageRefusal {
+  bool (*refuses)(const MemoryImage& image, uint16_t number);
+  void (*write_reason)(FILE* out);
+};
+void refuse_images_by(ImageRefusal rule);
+
 // Ends the process with `status`, the census's result, unless a read of the
 // image's memory touched a byte the image does not hold: then the total is
-// not known, and the process ends with IMAGE_HOLE_READ; or unless the dump
-// does not show the upper memory DOS's blocks lead into and the walk read
-// there (report/physical_dump.h): then it ends with IMAGE_UNREADABLE.
+// not known, and the process ends with IMAGE_HOLE_READ; or unless the rule
+// the program set refuses the image (for the host census: the dump does not
+// show the upper memory DOS's blocks lead into and the walk read there,
+// report/physical_dump.h): then it ends with IMAGE_UNREADABLE.
 [[noreturn]] void end_process(uint8_t status);
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 // The chain report in the format asked for: the facts of one walk
-// (report_walk.h) handed to the text view (text_view.h) or the JSON view
-// (json_view.h), for callers that write one report at a time.
-#ifndef CENSUS_REPORT_CHAIN_REPORT_H
-#define CENSUS_REPORT_CHAIN_REPORT_H
+// (report/report_walk.h) handed to the text view (report/text_view.h) or the
+// JSON view (report/json_view.h), for the tests, benchmarks and fuzzers that
+// write one report at a time (census-report drives its views itself).
+#ifndef CENSUS_TESTS_SUPPORT_CHAIN_REPORT_H
+#define CENSUS_TESTS_SUPPORT_CHAIN_REPORT_H
 
 #include <stdint.h>
 #include <stdio.h>
@@ -28,13 +29,6 @@ uint16_t write_chain_report(FILE* out, ReportFormat format, uint16_t number, con
   JsonView json(out);
   ReportView& view = format == ReportFormat::JSON ? static_cast<ReportView&>(json) : text;
   return image != nullptr ? report_image(view, *image, number, memory).total : report_chain(view, number, memory, lister);
-}
-
-// The report headed by the image it is of (text_view.h, json_view.h).
-template <typename Memory>
-uint16_t write_image_report(FILE* out, ReportFormat format, uint16_t number, const Memory& memory,
-                            const ImageLabel& image) {
-  return write_chain_report(out, format, number, memory, &image);
 }
 
 }  // namespace census_report

@@ -1,3 +1,0 @@
-#include "census/census.h"
-
-int main() { census::census_main(); }
