@@ -193,7 +193,7 @@ void write_comparison_html(FILE* out, const WalkFacts& before, const WalkFacts& 
     unload = unload || warns;
   }
   fputs("</ul>\n", out);
-  if (unload) fprintf(out, "<p class=\"advice\">%s %s</p>\n", UNLOAD_ADVICE[0], UNLOAD_ADVICE[1]);
+  if (unload) fprintf(out, "<p class=\"advice\">%s</p>\n", unload_advice_paragraph().c_str());
   fprintf(out, "<p><span class=\"total\">total %s</span>", html_text(totals_sentence(before, after).c_str()).c_str());
   fprintf(out, "<span class=\"status\">exit status %s</span></p>\n</div>\n", statuses_sentence(before, after).c_str());
   fprintf(out, "<p class=\"entry\">%s</p>\n", vector_sentence(before, after).c_str());

@@ -29,6 +29,13 @@ constexpr const char* UNLOAD_ADVICE[] = {
     "memory as it was. Then find the program that ended without unhooking.",
 };
 
+// The advice as one paragraph, for a view that does not break lines.
+inline std::string unload_advice_paragraph() {
+  std::string paragraph;
+  for (const char* line : UNLOAD_ADVICE) paragraph += (paragraph.empty() ? "" : " ") + std::string(line);
+  return paragraph;
+}
+
 // "CPU in real mode, paging off", or "" when the dump does not record it.
 inline std::string cpu_heading(const platform::CpuState& cpu) {
   if (!cpu.recorded()) return "";

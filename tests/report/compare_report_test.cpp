@@ -162,6 +162,12 @@ TEST_F(CompareReport, TheUnloadBugGivesTheReportsAdvice) {
     ASSERT_GE(outcome.out.size(), advice.size());
     EXPECT_EQ(outcome.out.substr(outcome.out.size() - advice.size()), advice);
     EXPECT_EQ(outcome.out.find(advice), outcome.out.size() - advice.size());
+    const Outcome page =
+        report({"--html", "--compare", image("before.img", c.before()), image("after.img", c.after())});
+    EXPECT_NE(page.out.find("<p class=\"advice\">Run CENSUS or KVRDUMP first, on the batch file's line right "
+                            "after the program that may have left it: they are smaller and leave more of that "
+                            "memory as it was. Then find the program that ended without unhooking.</p>"),
+              std::string::npos);
   }
 }
 
